@@ -1,0 +1,27 @@
+// Read-only access to data files: loose files on disk, entries of DOROZ archives ("*.gfa") and patch
+// folders that override both. Callers hold small integer handles (0 = the open failed); reads never go
+// past a file's end, and nothing here writes, renames or reports to the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Starts the unit on the application folder; StartDataFileAt lets tests use another data folder.
+void StartDataFile();
+void StartDataFileAt(const std::string& dataFolder);
+void StopDataFile();
+
+int32_t OpenDataFile(const std::string& name);
+int32_t ReadDataFileBytes(int32_t handle, void* buffer, int32_t count);
+bool ReadDataFile(int32_t handle, void* buffer, int32_t count);
+bool SeekDataFile(int32_t handle, int32_t position);
+bool DataFileEof(int32_t handle);
+int32_t DataFileSize(int32_t handle);
+void CloseDataFile(int32_t handle);
+void CloseAllDataFiles();
+
+// In-memory data files, consulted before archives and disk. The program itself never adds one; fuzz
+// targets, benchmarks and tests use them to feed bytes to the decoders without touching the disk.
+void AddMemoryFile(const std::string& name, std::vector<uint8_t> bytes);
+void ClearMemoryFiles();

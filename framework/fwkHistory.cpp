@@ -1,0 +1,4 @@
+#include "framework/fwkHistory.h"
+
+void StartHistory() {}
+void StopHistory() {}

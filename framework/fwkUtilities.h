@@ -1,0 +1,35 @@
+// Where the program lives (application folder), where per-user files go (user data folder, desktop),
+// what the compiled-in version record says, command-line switches, and small text and list helpers
+// shared by the framework units. Folder texts end with '/'. Nothing here reports errors: every failure
+// falls back as documented (application folder, empty text).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Command line as the program received it; main() hands it over before any unit starts. Tests may call
+// it again to simulate other switches.
+void SetCommandLine(int argc, const char* const* argv);
+void SetCommandLine(const std::string& programPath, const std::vector<std::string>& parameters);
+const std::vector<std::string>& CommandLineParameters(); // the program path excluded
+std::string GetExecutablePath();                         // full path of the running program
+
+void StartUtilities();
+void StopUtilities();
+
+std::string GetAppFolder();
+std::string GetUserDataFolder();
+std::string GetDesktopFolder();
+std::string GetVersionString(const std::string& name);
+bool HasSwitch(const std::string& switchText);
+
+std::string AddTrailingBackslash(const std::string& path);
+void SortStringsAscending(std::vector<std::string>& list);
+void SortStringsDescending(std::vector<std::string>& list);
+bool StringInList(const std::string& text, const std::vector<std::string>& list);
+bool IsIntegerString(const std::string& text);
+bool IsPositiveInteger(const std::string& text);
+std::string CharsToString(const char* chars);
+
+// Upper-cases the ASCII letters a to z only; every other byte stays.
+std::string UpperCaseAscii(std::string text);

@@ -1,0 +1,4 @@
+#include "framework/qt/fwkIniLayout.h"
+
+void LoadFormLayout(QWidget*) {}
+void SaveFormLayout(QWidget*) {}

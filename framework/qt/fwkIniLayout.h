@@ -1,0 +1,8 @@
+// Saves and restores a window's placement in the settings section "Layout", keyed by the window's
+// object name ("performanceForm X", ...). The desktop is the union of all screens.
+#pragma once
+
+class QWidget;
+
+void LoadFormLayout(QWidget* window);
+void SaveFormLayout(QWidget* window);

@@ -1,0 +1,5 @@
+#include "image/fwkImageGIF.h"
+
+void StartImageGIF() {}
+void StopImageGIF() {}
+void DecodeGIF(const std::string&, imageData*&) {}

@@ -1,0 +1,5 @@
+#include "image/fwkImageJPG.h"
+
+void StartImageJPG() {}
+void StopImageJPG() {}
+void DecodeJPEG(const std::string&, imageData*&) {}
