@@ -1,0 +1,404 @@
+#include "platform/FileAssociation.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDefaultGroup = "[Default Applications]";
+
+// An XDG base folder: the variable when it holds an absolute path (relative ones are to be ignored),
+// else $HOME + fallback.
+std::string baseFolder(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    std::string folder;
+    if (value && value[0] == '/') {
+        folder = value;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+            return {};
+        folder = std::string(home);
+        if (folder.back() != '/')
+            folder += '/';
+        folder += fallback;
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string trim(const std::string& text)
+{
+    const char* blanks = " \t\r";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = char(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A line of a key file, split without losing a byte: text is the line without its '\n'.
+struct KeyFileLine {
+    std::string text;
+    bool isGroup = false;
+    bool isDefaultGroup = false;
+    std::string key; // empty for groups, comments and blank lines
+};
+
+std::vector<KeyFileLine> splitKeyFile(const std::string& content)
+{
+    std::vector<KeyFileLine> lines;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        KeyFileLine line;
+        line.text = content.substr(start, end - start);
+        std::string bare = trim(line.text);
+        if (!bare.empty() && bare.front() == '[') {
+            line.isGroup = true;
+            line.isDefaultGroup = bare == kDefaultGroup;
+        } else if (!bare.empty() && bare.front() != '#') {
+            size_t equals = bare.find('=');
+            if (equals != std::string::npos)
+                line.key = trim(bare.substr(0, equals));
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string valueOf(const std::string& lineText)
+{
+    return trim(lineText.substr(lineText.find('=') + 1));
+}
+
+// The line end a file already uses, so that added lines match it.
+std::string lineEndOf(const std::string& content)
+{
+    size_t newline = content.find('\n');
+    if (newline != std::string::npos && newline > 0 && content[newline - 1] == '\r')
+        return "\r\n";
+    return "\n";
+}
+
+bool readWholeFile(const std::string& path, std::string& content, bool& exists)
+{
+    content.clear();
+    exists = false;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        // A dangling link or an unreadable folder is not "missing": it cannot be judged.
+        return !ec && !fs::is_symlink(path, ec);
+    }
+    exists = true;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, got);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// Replaces path whole: the new text goes to a temporary file in the same folder, which is renamed over
+// the old one, so a reader never sees half a file. A link is followed, so a linked mimeapps.list stays
+// a link. The old file's permissions are kept; a new file gets rw-r--r--.
+bool replaceFile(const std::string& path, const std::string& content)
+{
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(target, ec)) {
+        target = fs::weakly_canonical(target, ec);
+        if (ec)
+            return false;
+    }
+    fs::create_directories(target.parent_path(), ec);
+    if (ec)
+        return false;
+
+    mode_t mode = 0644;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0)
+        mode = old.st_mode & 07777;
+
+    std::string temporary = target.string() + ".XXXXXX";
+    std::vector<char> name(temporary.begin(), temporary.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    size_t written = 0;
+    while (ok && written < content.size()) {
+        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += size_t(n);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(name.data(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(name.data());
+    return ok;
+}
+
+// An Exec argument in double quotes, as the desktop entry rules ask: ", `, $ and \ escaped with a
+// backslash inside the quotes, % doubled, and every backslash doubled again for the string value.
+bool quoteExecArgument(const std::string& argument, std::string& quoted)
+{
+    quoted = "\"";
+    for (char c : argument) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return false;
+        switch (c) {
+        case '"':
+        case '`':
+        case '$':
+            quoted += "\\\\"; // the Exec-level backslash, doubled for the string value
+            quoted += c;
+            break;
+        case '\\':
+            quoted += "\\\\\\\\";
+            break;
+        case '%':
+            quoted += "%%";
+            break;
+        default:
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    return true;
+}
+
+} // namespace
+
+FileAssociationFolders FileAssociationFoldersFromEnvironment()
+{
+    return {baseFolder("XDG_DATA_HOME", ".local/share"), baseFolder("XDG_CONFIG_HOME", ".config")};
+}
+
+std::string FileAssociationDefaultApp(const std::string& mimeAppsText, const std::string& mimeType, bool& found)
+{
+    found = false;
+    bool inDefaultGroup = false;
+    for (const KeyFileLine& line : splitKeyFile(mimeAppsText)) {
+        if (line.isGroup) {
+            inDefaultGroup = line.isDefaultGroup;
+            continue;
+        }
+        if (inDefaultGroup && line.key == mimeType) {
+            found = true;
+            // A list of entries, most preferred first.
+            std::string value = valueOf(line.text);
+            return trim(value.substr(0, value.find(';')));
+        }
+    }
+    return {};
+}
+
+std::string FileAssociationWithDefaultApp(const std::string& mimeAppsText, const std::string& mimeType,
+                                          const std::string& desktopEntry)
+{
+    std::vector<KeyFileLine> lines = splitKeyFile(mimeAppsText);
+    const bool crlf = lineEndOf(mimeAppsText) == "\r\n";
+    KeyFileLine entry;
+    entry.text = mimeType + "=" + desktopEntry + (crlf ? "\r" : "");
+    entry.key = mimeType;
+
+    // Replace the key where it stands; drop later copies of it, which would make the default ambiguous.
+    std::vector<KeyFileLine> result;
+    bool inDefaultGroup = false;
+    bool replaced = false;
+    for (const KeyFileLine& line : lines) {
+        if (line.isGroup)
+            inDefaultGroup = line.isDefaultGroup;
+        if (inDefaultGroup && line.key == mimeType) {
+            if (!replaced)
+                result.push_back(entry);
+            replaced = true;
+            continue;
+        }
+        result.push_back(line);
+    }
+
+    bool addedAtEnd = false;
+    if (!replaced) {
+        size_t group = 0;
+        while (group < result.size() && !result[group].isDefaultGroup)
+            ++group;
+        if (group < result.size()) {
+            // After the group's last non-blank line, so blank separators stay where they were.
+            size_t insertAt = group + 1;
+            for (size_t i = group + 1; i < result.size() && !result[i].isGroup; ++i)
+                if (!trim(result[i].text).empty())
+                    insertAt = i + 1;
+            result.insert(result.begin() + std::ptrdiff_t(insertAt), entry);
+            addedAtEnd = insertAt == result.size() - 1;
+        } else {
+            if (!result.empty() && !trim(result.back().text).empty())
+                result.push_back(KeyFileLine{crlf ? "\r" : "", false, false, {}});
+            KeyFileLine header;
+            header.text = std::string(kDefaultGroup) + (crlf ? "\r" : "");
+            header.isGroup = header.isDefaultGroup = true;
+            result.push_back(header);
+            result.push_back(entry);
+            addedAtEnd = true;
+        }
+    }
+
+    std::string out;
+    for (size_t i = 0; i < result.size(); ++i) {
+        out += result[i].text;
+        if (i + 1 < result.size())
+            out += '\n';
+    }
+    // A last line without a line end stays so, unless ours now follows it.
+    if (!result.empty() && (addedAtEnd || mimeAppsText.empty() || mimeAppsText.back() == '\n'))
+        out += '\n';
+    return out;
+}
+
+std::string FileAssociationDesktopEntry(const std::string& programPath)
+{
+    std::string program;
+    if (programPath.empty() || !quoteExecArgument(programPath, program))
+        return {};
+    return std::string("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Version=1.0\n"
+                       "Name=Marvoke ZEB\n"
+                       "GenericName=Quiz Program\n"
+                       "Comment=Take multiple-choice quizzes\n"
+                       "Exec=") +
+           program +
+           " %f\n"
+           "Icon=marvoke-zeb\n"
+           "Terminal=false\n"
+           "Categories=Education;\n"
+           "MimeType=" +
+           kQuizMimeType + ";\n";
+}
+
+std::string FileAssociationMimePackage()
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                       "  <mime-type type=\"") +
+           kQuizMimeType +
+           "\">\n"
+           "    <comment>Marvoke ZEB quiz</comment>\n"
+           "    <sub-class-of type=\"text/plain\"/>\n"
+           "    <icon name=\"marvoke-zeb\"/>\n"
+           "    <glob pattern=\"*.zeb\"/>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+}
+
+FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders)
+{
+    if (folders.configHome.empty() || folders.dataHome.empty())
+        return FileAssociationState::Unreadable;
+    std::string content;
+    bool exists = false;
+    if (!readWholeFile(folders.configHome + "mimeapps.list", content, exists))
+        return FileAssociationState::Unreadable;
+    bool found = false;
+    std::string app = FileAssociationDefaultApp(content, kQuizMimeType, found);
+    if (!found)
+        return FileAssociationState::Missing;
+    return equalIgnoringAsciiCase(app, kQuizDesktopEntry) ? FileAssociationState::Ours
+                                                           : FileAssociationState::Other;
+}
+
+bool FileAssociationRunTool(const std::string& program, const std::string& argument)
+{
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::string& programPath)
+{
+    if (folders.configHome.empty() || folders.dataHome.empty())
+        return false;
+    std::string desktopEntry = FileAssociationDesktopEntry(programPath);
+    if (desktopEntry.empty())
+        return false;
+
+    const std::string mimeFolder = folders.dataHome + "mime";
+    const std::string applicationsFolder = folders.dataHome + "applications";
+    if (!replaceFile(mimeFolder + "/packages/" + kQuizMimePackage, FileAssociationMimePackage()))
+        return false;
+    if (!replaceFile(applicationsFolder + "/" + kQuizDesktopEntry, desktopEntry))
+        return false;
+
+    const std::string mimeApps = folders.configHome + "mimeapps.list";
+    std::string content;
+    bool exists = false;
+    if (!readWholeFile(mimeApps, content, exists))
+        return false;
+    if (!replaceFile(mimeApps, FileAssociationWithDefaultApp(content, kQuizMimeType, kQuizDesktopEntry)))
+        return false;
+
+    FileAssociationRunTool("update-mime-database", mimeFolder);
+    FileAssociationRunTool("update-desktop-database", applicationsFolder);
+    return true;
+}

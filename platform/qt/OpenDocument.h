@@ -1,0 +1,18 @@
+// Hands a document or a web address to the user's default program: the desktop's stand-in for the
+// shell's open action. Tests replace the desktop with SetDocumentOpener, so nothing is launched.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// False when path is not a readable file or the desktop refuses to open it. The desktop's opener
+// reports success as soon as it has started, before it looks at the file, so a missing or unreadable
+// file is caught here first.
+bool OpenDocument(const QString& path);
+
+// Opens a web address in the user's browser; a failure is not reported.
+void OpenWebAddress(const QString& address);
+
+using DocumentOpener = std::function<bool(const QUrl&)>;
+void SetDocumentOpener(DocumentOpener opener); // an empty opener restores the desktop's

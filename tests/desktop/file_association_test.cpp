@@ -1,0 +1,313 @@
+#include "platform/FileAssociation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A home of its own: data and config folders, and a PATH holding only fake database tools that write
+// down how they were called.
+class AssociationHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("zeb-assoc-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "bin");
+        folders = {(root / "data").string() + "/", (root / "config").string() + "/"};
+        dataEnv.emplace("XDG_DATA_HOME", (root / "data").string());
+        configEnv.emplace("XDG_CONFIG_HOME", (root / "config").string());
+        pathEnv.emplace("PATH", (root / "bin").string());
+    }
+    void TearDown() override
+    {
+        pathEnv.reset();
+        configEnv.reset();
+        dataEnv.reset();
+        fs::remove_all(root);
+    }
+
+    void installFakeTool(const std::string& name)
+    {
+        const fs::path tool = root / "bin" / name;
+        writeFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (root / "calls").string() + "'\necho " + name +
+                            " >> '" + (root / "calls").string() + "'\n");
+        fs::permissions(tool, fs::perms::owner_all);
+    }
+
+    fs::path mimeApps() const { return root / "config" / "mimeapps.list"; }
+
+    fs::path root;
+    FileAssociationFolders folders;
+    std::optional<ScopedEnv> dataEnv, configEnv, pathEnv;
+};
+
+} // namespace
+
+TEST(FileAssociationFolders, FromEnvironment)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> data, config, home;
+        std::string wantData, wantConfig;
+    };
+    const Case cases[] = {
+        {"both set", "/x/data", "/x/config/", "/home/u", "/x/data/", "/x/config/"},
+        {"unset falls back to home", std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/",
+         "/home/u/.config/"},
+        {"relative ignored", "rel/data", "", "/home/u/", "/home/u/.local/share/", "/home/u/.config/"},
+        {"no home", std::nullopt, "/c", std::nullopt, "", "/c/"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv data("XDG_DATA_HOME", c.data), config("XDG_CONFIG_HOME", c.config), home("HOME", c.home);
+        const FileAssociationFolders folders = FileAssociationFoldersFromEnvironment();
+        EXPECT_EQ(folders.dataHome, c.wantData) << c.name;
+        EXPECT_EQ(folders.configHome, c.wantConfig) << c.name;
+    }
+}
+
+TEST(FileAssociationMimeApps, ReadsTheDefaultGroupOnly)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool found;
+        std::string app;
+    };
+    const std::string type = "application/x-marvoke-zeb";
+    const Case cases[] = {
+        {"empty file", "", false, ""},
+        {"only added associations", "[Added Associations]\n" + type + "=other.desktop;\n", false, ""},
+        {"default", "[Default Applications]\ntext/plain=ed.desktop\n" + type + "=other.desktop\n", true,
+         "other.desktop"},
+        {"first of a list", "[Default Applications]\n" + type + "=a.desktop;b.desktop;\n", true, "a.desktop"},
+        {"blanks and CR LF", "[Default Applications]\r\n " + type + " = a.desktop \r\n", true, "a.desktop"},
+        {"empty value", "[Default Applications]\n" + type + "=\n", true, ""},
+        {"comment", "[Default Applications]\n#" + type + "=a.desktop\n", false, ""},
+        {"prefix of another type", "[Default Applications]\n" + type + "-x=a.desktop\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        bool found = !c.found;
+        EXPECT_EQ(FileAssociationDefaultApp(c.text, type, found), c.app) << c.name;
+        EXPECT_EQ(found, c.found) << c.name;
+    }
+}
+
+TEST(FileAssociationMimeApps, SettingTheDefaultKeepsEveryOtherLine)
+{
+    struct Case {
+        const char* name;
+        std::string before, after;
+    };
+    const std::string ours = "t/z=ours.desktop";
+    const Case cases[] = {
+        {"empty file", "", "[Default Applications]\n" + ours + "\n"},
+        {"group appended after other groups", "[Added Associations]\ntext/plain=ed.desktop;\n",
+         "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n" + ours + "\n"},
+        {"added at the end of the group, before its blank line",
+         "# mine\n[Default Applications]\ntext/html=web.desktop\n\n[Added Associations]\nx/y=a;\n",
+         "# mine\n[Default Applications]\ntext/html=web.desktop\n" + ours + "\n\n[Added Associations]\nx/y=a;\n"},
+        {"replaced where it stands", "[Default Applications]\na/b=1.desktop\nt/z=other.desktop\nc/d=2.desktop\n",
+         "[Default Applications]\na/b=1.desktop\n" + ours + "\nc/d=2.desktop\n"},
+        {"later duplicates dropped", "[Default Applications]\nt/z=x.desktop\na/b=1.desktop\nt/z=y.desktop\n",
+         "[Default Applications]\n" + ours + "\na/b=1.desktop\n"},
+        {"same key in another group untouched", "[Added Associations]\nt/z=x.desktop;\n[Default Applications]\n",
+         "[Added Associations]\nt/z=x.desktop;\n[Default Applications]\n" + ours + "\n"},
+        {"CR LF file stays CR LF", "[Default Applications]\r\na/b=1.desktop\r\n",
+         "[Default Applications]\r\na/b=1.desktop\r\n" + ours + "\r\n"},
+        {"no line end after the last line", "[Default Applications]\na/b=1.desktop",
+         "[Default Applications]\na/b=1.desktop\n" + ours + "\n"},
+        {"replaced last line keeps its missing line end", "[Default Applications]\nt/z=x.desktop",
+         "[Default Applications]\n" + ours},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileAssociationWithDefaultApp(c.before, "t/z", "ours.desktop"), c.after) << c.name;
+}
+
+TEST(FileAssociationDesktopEntry, ExecPassesTheFileAsFirstArgument)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string exec; // the Exec line; empty: no entry at all
+    };
+    const Case cases[] = {
+        {"plain", "/usr/lib/marvoke-zeb/marvoke-zeb", "Exec=\"/usr/lib/marvoke-zeb/marvoke-zeb\" %f"},
+        {"blank", "/opt/My Apps/zeb", "Exec=\"/opt/My Apps/zeb\" %f"},
+        {"reserved characters", "/a\"b`c$d/zeb", "Exec=\"/a\\\\\"b\\\\`c\\\\$d/zeb\" %f"},
+        {"backslash", "/a\\b/zeb", "Exec=\"/a\\\\\\\\b/zeb\" %f"},
+        {"percent", "/100%/zeb", "Exec=\"/100%%/zeb\" %f"},
+        {"line break", "/a\nExec=evil/zeb", ""},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = FileAssociationDesktopEntry(c.path);
+        if (c.exec.empty()) {
+            EXPECT_EQ(entry, "") << c.name;
+            continue;
+        }
+        EXPECT_NE(entry.find("\n" + c.exec + "\n"), std::string::npos) << c.name << ":\n" << entry;
+        EXPECT_NE(entry.find("\nMimeType=application/x-marvoke-zeb;\n"), std::string::npos) << c.name;
+    }
+}
+
+// The files installed with the program say the same as the ones the check writes.
+TEST(FileAssociationDesktopEntry, InstalledFilesMatchTheRegisteredOnes)
+{
+    const fs::path resources = fs::path(ZEB_SOURCE_DIR) / "resources";
+    EXPECT_EQ(readFile(resources / "marvoke-zeb.xml"), FileAssociationMimePackage());
+    std::string installed = readFile(resources / "marvoke-zeb.desktop.in");
+    const std::string placeholder = "@ZEB_EXEC@";
+    ASSERT_NE(installed.find(placeholder), std::string::npos);
+    installed.replace(installed.find(placeholder), placeholder.size(), "\"/p\"");
+    EXPECT_EQ(installed, FileAssociationDesktopEntry("/p"));
+}
+
+TEST_F(AssociationHome, StatesOfTheDefaultApplication)
+{
+    EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Missing) << "no mimeapps.list";
+    const struct {
+        std::string text;
+        FileAssociationState state;
+    } cases[] = {
+        {"[Default Applications]\ntext/plain=ed.desktop\n", FileAssociationState::Missing},
+        {"[Default Applications]\napplication/x-marvoke-zeb=MARVOKE-ZEB.Desktop\n", FileAssociationState::Ours},
+        {"[Default Applications]\napplication/x-marvoke-zeb=marvoke-zeb.desktop;ed.desktop;\n",
+         FileAssociationState::Ours},
+        {"[Default Applications]\napplication/x-marvoke-zeb=ed.desktop;marvoke-zeb.desktop;\n",
+         FileAssociationState::Other},
+        {"[Default Applications]\napplication/x-marvoke-zeb=\n", FileAssociationState::Other},
+    };
+    for (const auto& c : cases) {
+        writeFile(mimeApps(), c.text);
+        EXPECT_EQ(ReadFileAssociation(folders), c.state) << c.text;
+    }
+    fs::remove(mimeApps());
+    fs::create_directories(mimeApps());
+    EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Unreadable) << "a folder in its place";
+    EXPECT_EQ(ReadFileAssociation(FileAssociationFolders{}), FileAssociationState::Unreadable) << "no home";
+}
+
+TEST_F(AssociationHome, RegisteringWritesAllThreeAndRefreshesTheDatabases)
+{
+    installFakeTool("update-mime-database");
+    installFakeTool("update-desktop-database");
+    const std::string others = "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
+                               "text/html=web.desktop\napplication/x-marvoke-zeb=ed.desktop\nimage/png=view.desktop\n";
+    writeFile(mimeApps(), others);
+
+    ASSERT_TRUE(RegisterFileAssociation(folders, "/opt/zeb/marvoke-zeb"));
+
+    EXPECT_EQ(readFile(root / "data/mime/packages/marvoke-zeb.xml"), FileAssociationMimePackage());
+    EXPECT_EQ(readFile(root / "data/applications/marvoke-zeb.desktop"),
+              FileAssociationDesktopEntry("/opt/zeb/marvoke-zeb"));
+    EXPECT_EQ(readFile(mimeApps()), "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
+                                    "text/html=web.desktop\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n"
+                                    "image/png=view.desktop\n");
+    EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Ours);
+    EXPECT_EQ(readFile(root / "calls"), (root / "data/mime").string() + "\nupdate-mime-database\n" +
+                                            (root / "data/applications").string() + "\nupdate-desktop-database\n");
+    for (const auto& entry : fs::directory_iterator(root / "config"))
+        EXPECT_EQ(entry.path().filename(), "mimeapps.list") << "no temporary file left behind";
+}
+
+TEST_F(AssociationHome, RegisteringWithoutTheToolsOrFoldersStillWorks)
+{
+    // Neither tool on the PATH, and none of the folders exist yet.
+    ASSERT_TRUE(RegisterFileAssociation(folders, "/opt/zeb/marvoke-zeb"));
+    EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Ours);
+    EXPECT_TRUE(fs::exists(root / "data/applications/marvoke-zeb.desktop"));
+    EXPECT_FALSE(fs::exists(root / "calls"));
+}
+
+TEST_F(AssociationHome, LinkedMimeAppsStaysALink)
+{
+    writeFile(root / "dotfiles/mimeapps.list", "[Default Applications]\ntext/plain=ed.desktop\n");
+    fs::create_directories(root / "config");
+    fs::create_symlink(root / "dotfiles/mimeapps.list", mimeApps());
+    ASSERT_TRUE(RegisterFileAssociation(folders, "/p"));
+    EXPECT_TRUE(fs::is_symlink(mimeApps()));
+    EXPECT_EQ(readFile(root / "dotfiles/mimeapps.list"),
+              "[Default Applications]\ntext/plain=ed.desktop\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n");
+}
+
+TEST_F(AssociationHome, RefusedWritesStopQuietly)
+{
+    const std::string others = "[Default Applications]\napplication/x-marvoke-zeb=ed.desktop\n";
+    writeFile(mimeApps(), others);
+
+    // The data folder is a plain file: nothing can be created under it, and nothing further is written.
+    writeFile(root / "data", "not a folder");
+    EXPECT_FALSE(RegisterFileAssociation(folders, "/p"));
+    EXPECT_EQ(readFile(mimeApps()), others);
+
+    // mimeapps.list cannot be read: the MIME package and entry are written, the list is left alone.
+    fs::remove(root / "data");
+    fs::remove(mimeApps());
+    fs::create_directories(mimeApps());
+    EXPECT_FALSE(RegisterFileAssociation(folders, "/p"));
+    EXPECT_TRUE(fs::is_directory(mimeApps()));
+
+    // A program path that cannot be written into an Exec line writes nothing at all.
+    fs::remove_all(root / "data");
+    EXPECT_FALSE(RegisterFileAssociation(folders, "/a\nb"));
+    EXPECT_FALSE(fs::exists(root / "data"));
+}
+
+TEST_F(AssociationHome, RunToolReportsOnlyAStartedSuccessfulTool)
+{
+    installFakeTool("update-mime-database");
+    writeFile(root / "bin/failing-tool", "#!/bin/sh\nexit 3\n");
+    fs::permissions(root / "bin/failing-tool", fs::perms::owner_all);
+    EXPECT_TRUE(FileAssociationRunTool("update-mime-database", "a b; rm -rf x"));
+    EXPECT_EQ(readFile(root / "calls"), "a b; rm -rf x\nupdate-mime-database\n") << "one argument, no shell";
+    EXPECT_FALSE(FileAssociationRunTool("failing-tool", "x"));
+    EXPECT_FALSE(FileAssociationRunTool("no-such-tool", "x"));
+}

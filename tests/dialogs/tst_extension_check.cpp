@@ -1,0 +1,235 @@
+// The association prompt and the check, against a temporary home (XDG_DATA_HOME, XDG_CONFIG_HOME and the
+// settings inside it) with no database tools on the PATH.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "dialogs/UntExtensionCheck.h"
+#include "framework/fwkIni.h"
+#include "framework/fwkUtilities.h"
+#include "platform/FileAssociation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+const std::string kOtherDefault = "[Default Applications]\ntext/plain=ed.desktop\n"
+                                  "application/x-marvoke-zeb=other-quiz-program.desktop\n";
+} // namespace
+
+class TestExtensionCheck : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home;
+    fs::path data, config;
+
+    fs::path mimeApps() const { return config / "mimeapps.list"; }
+    fs::path desktopEntry() const { return data / "applications" / kQuizDesktopEntry; }
+    std::string storedCheck() const { return ReadIniString("Extension", "Check", "(not stored)"); }
+
+    // Runs the check; when the prompt shows, act() answers it. Returns whether it showed.
+    bool runCheck(TfrmExtensionCheck& prompt, const std::function<void()>& act = {})
+    {
+        bool shown = false;
+        QTimer::singleShot(0, &prompt, [&] {
+            if (!prompt.isVisible())
+                return;
+            shown = true;
+            if (act)
+                act();
+            else
+                prompt.reject();
+        });
+        RunExtensionCheck(prompt);
+        QCoreApplication::processEvents();
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        data = fs::path(home.path().toStdString()) / "data";
+        config = fs::path(home.path().toStdString()) / "config";
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+        qputenv("PATH", QByteArray::fromStdString(home.path().toStdString() + "/no-tools"));
+        StartUtilities();
+        StartIni();
+    }
+
+    void cleanupTestCase()
+    {
+        StopIni();
+        StopUtilities();
+    }
+
+    void init()
+    {
+        fs::remove_all(config);
+        fs::remove_all(data / "applications");
+        fs::remove_all(data / "mime");
+        std::error_code ignored;
+        fs::remove(IniFilePath(), ignored);
+    }
+
+    void promptAsDesigned()
+    {
+        TfrmExtensionCheck prompt;
+        QCOMPARE(prompt.windowTitle(), QString("Marvoke ZEB"));
+        QCOMPARE(prompt.size(), QSize(329, 153));
+        QVERIFY(prompt.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(prompt.Label1->text(), QString("The .ZEB quiz file type is not currently associated with "));
+        QCOMPARE(prompt.Label2->text(), QString("Marvoke ZEB.  Would you like to assoicate it now?"));
+        QCOMPARE(prompt.Label3->text(), QString("Associating the file type will allow you to double-click"));
+        QCOMPARE(prompt.Label4->text(), QString("on .ZEB files in Windows to open them immediately."));
+        QCOMPARE(prompt.Label1->geometry(), QRect(16, 8, 298, 15));
+        QCOMPARE(prompt.Label4->geometry(), QRect(16, 64, 283, 15));
+        QCOMPARE(prompt.chkAlways->text(), QString("Always check on startup."));
+        QCOMPARE(prompt.chkAlways->geometry(), QRect(16, 88, 169, 17));
+        QVERIFY(prompt.chkAlways->isChecked()); // "Check" defaults to Yes
+        QCOMPARE(prompt.btnYes->geometry(), QRect(152, 120, 75, 25));
+        QCOMPARE(prompt.btnNo->geometry(), QRect(240, 120, 75, 25));
+        QVERIFY(prompt.btnYes->isDefault());
+    }
+
+    void nothingDefinedRegistersSilently()
+    {
+        TfrmExtensionCheck prompt;
+        QVERIFY(!runCheck(prompt));
+        QCOMPARE(ReadFileAssociation(FileAssociationFoldersFromEnvironment()), FileAssociationState::Ours);
+        QCOMPARE(readFile(desktopEntry()), FileAssociationDesktopEntry(GetExecutablePath()));
+        QVERIFY(fs::exists(data / "mime" / "packages" / kQuizMimePackage));
+        QCOMPARE(storedCheck(), std::string("(not stored)"));
+    }
+
+    void oursInAnotherCaseDoesNothing()
+    {
+        const std::string ours = "[Default Applications]\napplication/x-marvoke-zeb=Marvoke-ZEB.DESKTOP\n";
+        writeFile(mimeApps(), ours);
+        TfrmExtensionCheck prompt;
+        QVERIFY(!runCheck(prompt));
+        QCOMPARE(readFile(mimeApps()), ours);
+        QVERIFY(!fs::exists(desktopEntry()));
+        QCOMPARE(storedCheck(), std::string("(not stored)"));
+    }
+
+    void anotherProgramsAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("clearBox");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("Yes") << "yes" << false << true << "Yes";
+        QTest::newRow("Yes, box cleared") << "yes" << true << true << "No";
+        QTest::newRow("Enter") << "enter" << false << true << "Yes";
+        QTest::newRow("No") << "no" << false << false << "Yes";
+        QTest::newRow("No, box cleared") << "no" << true << false << "No";
+        QTest::newRow("Escape") << "escape" << false << false << "Yes";
+        QTest::newRow("close box") << "close" << true << false << "No";
+    }
+
+    void anotherProgramsAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, clearBox);
+        QFETCH(bool, registered);
+        QFETCH(QString, check);
+
+        writeFile(mimeApps(), kOtherDefault);
+        TfrmExtensionCheck prompt;
+        const bool shown = runCheck(prompt, [&] {
+            QCOMPARE(QApplication::activeModalWidget(), &prompt);
+            if (clearBox)
+                QTest::mouseClick(prompt.chkAlways, Qt::LeftButton);
+            if (answer == "yes")
+                QTest::mouseClick(prompt.btnYes, Qt::LeftButton);
+            else if (answer == "enter")
+                QTest::keyClick(&prompt, Qt::Key_Return);
+            else if (answer == "no")
+                QTest::mouseClick(prompt.btnNo, Qt::LeftButton);
+            else if (answer == "escape")
+                QTest::keyClick(&prompt, Qt::Key_Escape);
+            else
+                prompt.close();
+        });
+        QVERIFY(shown);
+        QVERIFY(!prompt.isVisible());
+        QCOMPARE(QString::fromStdString(storedCheck()), check);
+        if (registered) {
+            QCOMPARE(readFile(mimeApps()), std::string("[Default Applications]\ntext/plain=ed.desktop\n"
+                                                       "application/x-marvoke-zeb=marvoke-zeb.desktop\n"));
+            QVERIFY(fs::exists(desktopEntry()));
+        } else {
+            QCOMPARE(readFile(mimeApps()), kOtherDefault);
+            QVERIFY(!fs::exists(desktopEntry()));
+            QVERIFY(!fs::exists(data / "mime"));
+        }
+    }
+
+    void emptyValueAsks()
+    {
+        writeFile(mimeApps(), "[Default Applications]\napplication/x-marvoke-zeb=\n");
+        TfrmExtensionCheck prompt;
+        QVERIFY(runCheck(prompt));
+    }
+
+    // "Check" = No: the start does not check, the menu command still does, and its prompt shows the box
+    // cleared; the box is not read again before later prompts of the same run.
+    void checkSetToNoStillChecksFromTheMenu()
+    {
+        WriteIniBool("Extension", "Check", false);
+        QVERIFY(!ExtensionCheckWantedAtStart());
+        writeFile(mimeApps(), kOtherDefault);
+        TfrmExtensionCheck prompt;
+        bool ticked = true;
+        QVERIFY(runCheck(prompt, [&] {
+            ticked = prompt.chkAlways->isChecked();
+            QTest::mouseClick(prompt.btnNo, Qt::LeftButton);
+        }));
+        QVERIFY(!ticked);
+        QCOMPARE(storedCheck(), std::string("No"));
+
+        WriteIniBool("Extension", "Check", true);
+        QVERIFY(ExtensionCheckWantedAtStart());
+        QVERIFY(runCheck(prompt, [&] {
+            ticked = prompt.chkAlways->isChecked();
+            QTest::mouseClick(prompt.btnNo, Qt::LeftButton);
+        }));
+        QVERIFY(!ticked);
+        QCOMPARE(storedCheck(), std::string("No"));
+    }
+
+    void unreadableListEndsQuietly()
+    {
+        fs::create_directories(mimeApps()); // a folder where the list should be
+        TfrmExtensionCheck prompt;
+        QVERIFY(!runCheck(prompt));
+        QVERIFY(!fs::exists(desktopEntry()));
+        QCOMPARE(storedCheck(), std::string("(not stored)"));
+    }
+};
+
+QTEST_MAIN(TestExtensionCheck)
+#include "tst_extension_check.moc"

@@ -1,0 +1,161 @@
+// The Help menu's pieces: the about box and the manual.
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <vector>
+
+#include "dialogs/UntAbout.h"
+#include "dialogs/UntManual.h"
+#include "image/fwkImage.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/OpenDocument.h"
+
+class TestHelp : public QObject {
+    Q_OBJECT
+
+    std::vector<QUrl> opened;
+    std::vector<MessageBoxRequest> boxes;
+    bool openerAnswer = true;
+
+private slots:
+    void init()
+    {
+        opened.clear();
+        boxes.clear();
+        openerAnswer = true;
+        SetDocumentOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return openerAnswer;
+        });
+        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return MessageAnswer::Ok;
+        });
+    }
+
+    void cleanup()
+    {
+        SetDocumentOpener({});
+        SetMessageBoxHandler({});
+    }
+
+    void aboutBoxLayout()
+    {
+        TaboutForm about;
+        QCOMPARE(about.windowTitle(), QString("About Marvoke ZEB"));
+        QCOMPARE(about.size(), QSize(377, 170));
+        QCOMPARE(about.Panel1->size(), QSize(377, 170));
+        QCOMPARE(about.btnOK->geometry(), QRect(312, 144, 60, 20));
+        QCOMPARE(about.btnOK->text(), QString("OK"));
+        QVERIFY(about.mmoChanges->isHidden());
+        QVERIFY(about.Label4->isHidden());
+        QCOMPARE(about.Label1->text(), QString("Marvoke ZEB"));
+        QCOMPARE(about.Label1->font().pixelSize(), 16);
+        QVERIFY(about.Label1->font().bold());
+        QCOMPARE(about.Label3->text(), QString("Version: 1.1"));
+        QCOMPARE(about.Label3->pos(), QPoint(60, 105));
+        QCOMPARE(about.Label6->pos(), QPoint(60, 80));
+        QCOMPARE(about.Label6->text(), QString(kMakerWebAddress));
+        QVERIFY(about.Label6->font().underline());
+        QCOMPARE(about.Label6->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(!about.Label2->text().isEmpty());
+        QVERIFY(!about.Label5->text().isEmpty());
+
+        // The icon comes from the resources compiled into the static windows library.
+        QCOMPARE(about.Image1->geometry(), QRect(7, 7, 48, 48));
+        QCOMPARE(about.Image1->pixmap().size(), QSize(48, 48));
+    }
+
+    void linkCursorIsTheHand()
+    {
+        TaboutForm about;
+        const QCursor cursor = about.Label6->cursor();
+
+        imageData* picture = nullptr;
+        LoadImage(ZEB_SOURCE_DIR "/resources/cursors/aboutfinger.cur", picture);
+        const bool decoderReadsCursors = picture && !picture->invalid && picture->width == 32;
+        FreeImage(picture);
+        if (!decoderReadsCursors) {
+            QCOMPARE(cursor.shape(), Qt::PointingHandCursor);
+            return;
+        }
+        QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+        QCOMPARE(cursor.hotSpot(), QPoint(5, 0));
+        const QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(32, 32));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);            // outside the hand
+        QCOMPARE(image.pixel(5, 0), qRgba(0, 0, 0, 255));   // the fingertip's outline
+        QCOMPARE(image.pixel(5, 1), qRgba(255, 255, 255, 255)); // inside the finger
+    }
+
+    void linkOpensTheWebAddress()
+    {
+        TaboutForm about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QTest::mouseClick(about.Label6, Qt::RightButton);
+        QVERIFY(opened.empty());
+        openerAnswer = false; // a failure is not reported
+        QTest::mouseClick(about.Label6, Qt::LeftButton);
+        QCOMPARE(opened.size(), size_t(1));
+        QCOMPARE(opened[0], QUrl(kMakerWebAddress));
+        QVERIFY(boxes.empty());
+    }
+
+    void okClosesTheBox()
+    {
+        TaboutForm about;
+        QTimer::singleShot(0, &about, [&] { QTest::mouseClick(about.btnOK, Qt::LeftButton); });
+        QCOMPARE(about.exec(), int(QDialog::Accepted));
+        QVERIFY(!about.isVisible());
+    }
+
+    void missingManualShowsTheMessage_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("openerAnswer");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("missing") << false << true << true;
+        QTest::newRow("opened") << true << true << false;
+        QTest::newRow("viewer refused") << true << false << true;
+    }
+
+    void missingManualShowsTheMessage()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, openerAnswer);
+        QFETCH(bool, message);
+        this->openerAnswer = openerAnswer;
+
+        QTemporaryDir folder;
+        const std::string path = folder.path().toStdString() + "/Manual.pdf";
+        if (present)
+            std::ofstream(path) << "%PDF-1.4\n";
+        QMainWindow window;
+        window.setWindowTitle("Marvoke ZEB - Capitals"); // the title while a quiz is loaded
+
+        OpenManualFrom(&window, folder.path().toStdString() + "/");
+
+        QCOMPARE(opened.size(), size_t(present ? 1 : 0));
+        if (present)
+            QCOMPARE(opened[0], QUrl::fromLocalFile(QString::fromStdString(path)));
+        QCOMPARE(boxes.size(), size_t(message ? 1 : 0));
+        if (message) {
+            QCOMPARE(boxes[0].parent, &window);
+            QCOMPARE(boxes[0].caption, QString("Marvoke ZEB - Capitals"));
+            QCOMPARE(boxes[0].text, QString("Unable to open \"Manual.pdf\".  The file may not exist or may be in use "
+                                            "by another application."));
+            QCOMPARE(boxes[0].icon, MessageIcon::Information);
+            QCOMPARE(boxes[0].buttons, MessageButtons::Ok);
+        }
+    }
+};
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"
