@@ -466,7 +466,11 @@ std::string ResolveThroughPatches(const std::string& name)
 
 OpenFile* Find(int32_t handle)
 {
-    for (auto& f : S().openFiles)
+    const auto& files = S().openFiles;
+    // Decoders mostly read the file opened last.
+    if (!files.empty() && files.back()->handle == handle)
+        return files.back().get();
+    for (const auto& f : files)
         if (f->handle == handle)
             return f.get();
     return nullptr;
@@ -651,6 +655,15 @@ int32_t ReadDataFileBytes(int32_t handle, void* buffer, int32_t count)
         std::memcpy(out, f->memory->data() + f->position, size_t(n));
         f->position += n;
         return n;
+    }
+
+    // The common case of the decoders' small reads: the buffer needs no top-up and holds them all.
+    if (f->held >= kTopUpBelow && count <= f->held && count <= INT32_MAX - f->position) {
+        std::memcpy(out, f->buffer + f->head, size_t(count));
+        f->head += count;
+        f->held -= count;
+        f->position += count;
+        return count;
     }
 
     int32_t done = 0;

@@ -65,19 +65,27 @@ std::vector<Entry> ParseDirectory(const uint8_t* data, size_t size)
     return entries;
 }
 
-const std::string& DataFolder()
-{
-    static const std::string folder = [] {
+// The temporary data folder, removed when the process ends.
+struct TemporaryFolder {
+    TemporaryFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "zeb-datafile-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(DataFolder(), ec);
-        });
-        return pattern + '/';
-    }();
-    return folder;
+        path = pattern + '/';
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+const std::string& DataFolder()
+{
+    static const TemporaryFolder folder;
+    return folder.path;
 }
 
 void Check(bool condition, const char* what)
