@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -71,7 +72,7 @@ struct State {
     std::string namePool;
     std::vector<size_t> entryIndex; // entries sorted by name, equal names in list order
     std::vector<std::string> patchFolders;
-    std::vector<std::pair<std::string, std::string>> patchDiskNames; // upper-cased name -> name on disk
+    std::map<std::string, std::string> patchDiskNames; // upper-cased name -> folder name on disk
     std::vector<std::unique_ptr<OpenFile>> openFiles;
     std::vector<MemoryFile> memoryFiles;
     int32_t handleCounter = 1;
@@ -365,27 +366,22 @@ bool EndsWithGfa(const std::string& name)
 void FindArchives()
 {
     State& s = S();
-    // Archives sort by their upper-cased names; each keeps its name on disk for opening.
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const std::string& name : ListFolder(s.dataFolder))
-        if (EndsWithGfa(name))
-            found.emplace_back(UpperCaseAscii(name), name);
+    // Archives sort by their upper-cased names; each keeps its name on disk for opening (names that
+    // differ only in case take their disk names in ordinal order).
+    std::map<std::string, std::vector<std::string>> diskNames;
     std::vector<std::string> names;
-    for (const auto& f : found)
-        names.push_back(f.first);
+    for (const std::string& name : ListFolder(s.dataFolder)) {
+        if (EndsWithGfa(name)) {
+            names.push_back(UpperCaseAscii(name));
+            diskNames[names.back()].push_back(name);
+        }
+    }
     SortStringsAscending(names);
-    // Pair every sorted name with a disk name (equal upper-cased names take their disk names in order).
-    std::vector<bool> used(found.size(), false);
+    std::map<std::string, size_t> taken;
     for (const std::string& name : names) {
         ArchiveInfo info;
         info.name = name;
-        for (size_t i = 0; i < found.size(); ++i) {
-            if (!used[i] && found[i].first == name) {
-                used[i] = true;
-                info.diskName = found[i].second;
-                break;
-            }
-        }
+        info.diskName = diskNames[name][taken[name]++];
         s.archives.push_back(std::move(info));
     }
     for (size_t i = 0; i < s.archives.size(); ++i)
@@ -414,13 +410,8 @@ void FindPatchFolders()
             continue;
         const std::string upper = UpperCaseAscii(name);
         add(upper);
-        if (IsFolder(s.dataFolder + name)) {
-            bool known = false;
-            for (const auto& p : s.patchDiskNames)
-                known = known || p.first == upper;
-            if (!known)
-                s.patchDiskNames.emplace_back(upper, name);
-        }
+        if (IsFolder(s.dataFolder + name))
+            s.patchDiskNames.emplace(upper, name); // the first in ordinal order stays
     }
     // Archive entry names: "PATCH" + six characters + a backslash or a slash. Many entries share one
     // prefix, so a prefix already looked at is skipped cheaply.
@@ -447,14 +438,12 @@ std::string ResolveThroughPatches(const std::string& name)
     const std::string rest = WithSlashes(name);
     for (const std::string& folder : s.patchFolders) {
         std::string candidate = folder + '\\' + name;
-        std::string onDisk;
-        for (const auto& p : s.patchDiskNames)
-            if (p.first == folder)
-                onDisk = p.second;
         // A patch folder seen on disk at start is searched ignoring case; one known only from an
         // archive is tested with its exact name (the lists are not refreshed while the program runs).
-        const bool exists = onDisk.empty() ? IsRegularFile(s.dataFolder + folder + '/' + rest)
-                                           : !FindDiskFile(s.dataFolder, onDisk + '/' + rest).empty();
+        const auto onDisk = s.patchDiskNames.find(folder);
+        const bool exists = onDisk == s.patchDiskNames.end()
+                                ? IsRegularFile(s.dataFolder + folder + '/' + rest)
+                                : !FindDiskFile(s.dataFolder, onDisk->second + '/' + rest).empty();
         if (exists || FindEntry(UpperCaseAscii(candidate)) >= 0)
             return candidate;
     }

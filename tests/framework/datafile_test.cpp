@@ -3,11 +3,15 @@
 
 #include "datafile_support.h"
 #include "framework/fwkDataFile.h"
+#include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -355,7 +359,14 @@ TEST_F(DataFile, ArchivesAreFoundWhateverTheCaseOfTheirExtension)
     Archive("not.gfax", {{"x.txt", "x"}});
     Archive("gfa", {{"y.txt", "y"}});
     std::filesystem::create_directories(folder + "folder.gfa");
+    // Two archives whose names differ only in case are both read; their upper-cased names are equal, so
+    // the one whose disk name sorts first in ordinal order comes first.
+    Archive("twin.gfa", {{"t.txt", "lower twin"}, {"t1.txt", "1"}});
+    Archive("TWIN.GFA", {{"t.txt", "upper twin"}, {"t2.txt", "2"}});
     Start();
+    EXPECT_EQ(Contents("t.txt"), "upper twin");
+    EXPECT_EQ(Contents("t1.txt"), "1");
+    EXPECT_EQ(Contents("t2.txt"), "2");
     EXPECT_EQ(Contents("l.txt"), "l");
     EXPECT_EQ(Contents("u.txt"), "u");
     EXPECT_EQ(Contents("x.txt"), "<none>");
@@ -610,4 +621,51 @@ TEST_F(DataFile, AHigherPatchOnDiskBeatsALowerPatchInAnArchive)
     WriteFile(folder + "Patch000002/PIC.BMP", "disk patch 2");
     Start();
     EXPECT_EQ(Contents("pic.bmp"), "disk patch 2");
+}
+
+// --- The log ---------------------------------------------------------------------------------------------------
+
+TEST_F(DataFile, WithLogLowEveryOpenFromDiskIsLoggedWithItsResolvedName)
+{
+    REQUIRE_REAL_UTILITIES();
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const std::string xdg = MakeTempFolder();
+    extraFolders.push_back(xdg);
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    SetCommandLine("/usr/bin/marvoke-zeb", {"-LOGLOW", "-ver"});
+    StartLog();
+    const std::string log = LogFilePath();
+
+    WriteFile(folder + "pic.bmp", "p");
+    WriteFile(folder + "sub/x.gif", "x");
+    WriteFile(folder + "Patch000001/patched.bmp", "patched");
+    Archive("a.gfa", {{"arch.bmp", "a"}});
+    Start();
+    EXPECT_EQ(Contents("pic.bmp"), "p");
+    EXPECT_EQ(Contents("SUB\\X.GIF"), "x");
+    EXPECT_EQ(Contents("patched.bmp"), "patched");
+    EXPECT_EQ(Contents("arch.bmp"), "a");
+    EXPECT_EQ(Contents("missing.bmp"), "<none>");
+    StopLog();
+    if (oldXdg)
+        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+
+    ASSERT_FALSE(log.empty());
+    std::ifstream in(log, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        if (line.find("fwkDataFile") != std::string::npos || line.rfind("File ", 0) == 0)
+            lines.push_back(line);
+    const std::vector<std::string> expected = {
+        "    fwkDataFile - Version 1.0\r",
+        "File \"pic.bmp\" read from disk.\r",
+        "File \"SUB\\X.GIF\" read from disk.\r",
+        "File \"PATCH000001\\patched.bmp\" read from disk.\r",
+    };
+    EXPECT_EQ(lines, expected);
 }
