@@ -229,6 +229,8 @@ bool IsAbsoluteName(const std::string& name)
 // file of that name exists.
 std::string DiskPathOf(const std::string& name)
 {
+    if (name.find('\0') != std::string::npos)
+        return {}; // the file system would see only the part before it
     const std::string path = WithSlashes(name);
     if (!IsAbsoluteName(name))
         return FindDiskFile(S().dataFolder, path);

@@ -46,7 +46,7 @@ std::vector<Entry> ParseDirectory(const uint8_t* data, size_t size)
         return entries;
     const int64_t count = int32_t(Little(data + 7, 4));
     size_t at = 11;
-    for (int64_t i = 0; i < count && entries.size() < 64; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
         if (size - at < 11)
             break;
         const uint8_t extra = uint8_t(data[at] - 10);
@@ -124,12 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         patched = patched || Upper(e.name).rfind("PATCH", 0) == 0;
 
     std::vector<std::string> seen;
+    for (const Entry& e : entries)
+        seen.push_back(Upper(e.name));
     uint8_t buffer[5000];
     unsigned step = 0;
-    for (const Entry& entry : entries) {
-        const std::string key = Upper(entry.name);
-        const bool first = std::find(seen.begin(), seen.end(), key) == seen.end();
-        seen.push_back(key);
+    for (size_t index = 0; index < entries.size() && index < 64; ++index) {
+        const Entry& entry = entries[index];
+        const bool first = std::find(seen.begin(), seen.begin() + ptrdiff_t(index), seen[index]) ==
+                           seen.begin() + ptrdiff_t(index);
         const int32_t h = OpenDataFile(entry.name);
         const int32_t h2 = OpenDataFile(entry.name);
         if (h == 0 || h2 == 0) {
@@ -173,6 +175,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CloseDataFile(h);
         (void)ReadDataFile(h2, buffer, 3);
         CloseDataFile(h2);
+    }
+    // The archive itself, opened from disk by a name in another case: exactly the input's bytes.
+    if (std::find(seen.begin(), seen.end(), "A.GFA") == seen.end() && !patched) {
+        const int32_t h = OpenDataFile("A.GFA");
+        Check(h != 0, "the archive file cannot be opened as a disk file");
+        Check(DataFileSize(h) == int32_t(size), "disk file size");
+        std::string got;
+        for (int32_t n = 1; n > 0;) {
+            n = ReadDataFileBytes(h, buffer, int32_t(1 + got.size() % 4099));
+            got.append(reinterpret_cast<const char*>(buffer), size_t(n));
+        }
+        Check(got == std::string(reinterpret_cast<const char*>(data), size), "disk file bytes");
+        Check(DataFileEof(h), "disk file end");
+        CloseDataFile(h);
     }
     StopDataFile();
     return 0;

@@ -111,6 +111,7 @@ TEST_F(DataFile, AFolderNeverCountsAsAFile)
     EXPECT_EQ(OpenDataFile("PICS"), 0);
     EXPECT_EQ(OpenDataFile(folder), 0);
     EXPECT_EQ(OpenDataFile(""), 0);
+    EXPECT_EQ(OpenDataFile(std::string("other\0.bmp", 10)), 0); // never the file "other"
     // The case-insensitive match skips the folder "Other" and finds the file "other".
     EXPECT_EQ(Contents("OTHER"), "a file named like a folder");
 }
