@@ -7,11 +7,9 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/OpenDocument.h"
 
-void OpenManual(QWidget* mainWindow) { OpenManualFrom(mainWindow, GetAppFolder()); }
-
-void OpenManualFrom(QWidget* mainWindow, const std::string& folder)
+void OpenManual(QWidget* mainWindow)
 {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(folder + "Manual.pdf"));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(GetAppFolder() + "Manual.pdf"));
     if (OpenDocument(path))
         return;
     ShowMessageBox(mainWindow, mainWindow ? mainWindow->windowTitle() : QString(),

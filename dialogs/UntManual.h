@@ -4,12 +4,8 @@
 // How the main window uses it: Manual1Click() { OpenManual(this); }
 #pragma once
 
-#include <string>
-
 class QWidget;
 
 // On failure shows "Unable to open "Manual.pdf".  ..." in a message box titled with the window's
 // current title (through ShowMessageBox).
 void OpenManual(QWidget* mainWindow);
-// The same with another folder (ending with '/') in place of the application folder (tests).
-void OpenManualFrom(QWidget* mainWindow, const std::string& folder);

@@ -1,5 +1,7 @@
 #include "platform/FileAssociation.h"
 
+#include "platform/XdgFolders.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,7 @@ namespace {
 const char* const kDefaultGroup = "[Default Applications]";
 
 // An XDG base folder: the variable when it holds an absolute path (relative ones are to be ignored),
-// else $HOME + fallback.
+// else the home folder + fallback.
 std::string baseFolder(const char* variable, const char* fallback)
 {
     const char* value = std::getenv(variable);
@@ -28,12 +30,10 @@ std::string baseFolder(const char* variable, const char* fallback)
     if (value && value[0] == '/') {
         folder = value;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
+        folder = HomeFolder();
+        if (folder.empty() || folder[0] != '/')
             return {};
-        folder = std::string(home);
-        if (folder.back() != '/')
-            folder += '/';
+        folder += '/';
         folder += fallback;
     }
     if (folder.back() != '/')

@@ -14,7 +14,7 @@ inline constexpr const char* kQuizMimeType = "application/x-marvoke-zeb";
 inline constexpr const char* kQuizDesktopEntry = "marvoke-zeb.desktop";
 inline constexpr const char* kQuizMimePackage = "marvoke-zeb.xml";
 
-// Both folders end with '/'; empty when neither the variable nor $HOME gives an absolute folder.
+// Both folders end with '/'; empty when neither the variable nor the home folder gives an absolute one.
 struct FileAssociationFolders {
     std::string dataHome;   // $XDG_DATA_HOME, else ~/.local/share
     std::string configHome; // $XDG_CONFIG_HOME, else ~/.config

@@ -1,4 +1,5 @@
 #include "platform/FileAssociation.h"
+#include "platform/XdgFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,6 @@ TEST(FileAssociationFolders, FromEnvironment)
         {"unset falls back to home", std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/",
          "/home/u/.config/"},
         {"relative ignored", "rel/data", "", "/home/u/", "/home/u/.local/share/", "/home/u/.config/"},
-        {"no home", std::nullopt, "/c", std::nullopt, "", "/c/"},
     };
     for (const Case& c : cases) {
         ScopedEnv data("XDG_DATA_HOME", c.data), config("XDG_CONFIG_HOME", c.config), home("HOME", c.home);
@@ -111,6 +111,11 @@ TEST(FileAssociationFolders, FromEnvironment)
         EXPECT_EQ(folders.dataHome, c.wantData) << c.name;
         EXPECT_EQ(folders.configHome, c.wantConfig) << c.name;
     }
+    // Without $HOME the home folder comes from the password database.
+    ScopedEnv data("XDG_DATA_HOME", std::nullopt), config("XDG_CONFIG_HOME", "/c"), home("HOME", std::nullopt);
+    const FileAssociationFolders folders = FileAssociationFoldersFromEnvironment();
+    EXPECT_EQ(folders.dataHome, HomeFolder().empty() ? "" : HomeFolder() + "/.local/share/");
+    EXPECT_EQ(folders.configHome, "/c/");
 }
 
 TEST(FileAssociationMimeApps, ReadsTheDefaultGroupOnly)

@@ -12,6 +12,7 @@
 
 #include "dialogs/UntAbout.h"
 #include "dialogs/UntManual.h"
+#include "framework/fwkUtilities.h"
 #include "image/fwkImage.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/OpenDocument.h"
@@ -140,7 +141,9 @@ private slots:
         QMainWindow window;
         window.setWindowTitle("Marvoke ZEB - Capitals"); // the title while a quiz is loaded
 
-        OpenManualFrom(&window, folder.path().toStdString() + "/");
+        OverrideAppFolder(folder.path().toStdString());
+        OpenManual(&window);
+        OverrideAppFolder("");
 
         QCOMPARE(opened.size(), size_t(present ? 1 : 0));
         if (present)
