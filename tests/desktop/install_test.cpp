@@ -1,0 +1,55 @@
+// cmake --install of this build tree, staged into a temporary folder with DESTDIR: what lands where a
+// Linux desktop looks for it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
+
+TEST(Install, PutsTheProgramManualMenuEntryIconAndFileType)
+{
+    const fs::path binary = ZEB_BINARY_DIR;
+    if (!fs::exists(binary / "marvoke-zeb") || !fs::exists(binary / "Manual.pdf"))
+        GTEST_SKIP() << "build the program and the manual first";
+
+    const fs::path stage = fs::temp_directory_path() / ("zeb-install-" + std::to_string(::getpid()));
+    fs::remove_all(stage);
+    const std::string command = "DESTDIR='" + stage.string() + "' cmake --install '" + binary.string() +
+                                "' --prefix '/opt/marvoke zeb' > '" + stage.string() + ".log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(stage.string() + ".log");
+
+    const fs::path prefix = stage / "opt/marvoke zeb";
+    const fs::path program = prefix / "lib/marvoke-zeb/marvoke-zeb";
+    EXPECT_TRUE(fs::is_regular_file(program));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "lib/marvoke-zeb/Manual.pdf")) << "the manual lies beside the program";
+    ASSERT_TRUE(fs::is_symlink(prefix / "bin/marvoke-zeb"));
+    EXPECT_TRUE(fs::equivalent(prefix / "bin/marvoke-zeb", program));
+
+    const std::string entry = readFile(prefix / "share/applications/marvoke-zeb.desktop");
+    EXPECT_NE(entry.find("\nExec=\"/opt/marvoke zeb/bin/marvoke-zeb\" %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=application/x-marvoke-zeb;\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nIcon=marvoke-zeb\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/mime/packages/marvoke-zeb.xml"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor/48x48/apps/marvoke-zeb.png"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor/256x256/apps/marvoke-zeb.png"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/marvoke-zeb/examples/general-knowledge.zeb"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/marvoke-zeb/examples/pictures/hourglass.ani"));
+    EXPECT_FALSE(fs::exists(prefix / "share/mime/mime.cache")) << "a staged install leaves the caches alone";
+
+    fs::remove_all(stage);
+    fs::remove(stage.string() + ".log");
+}
