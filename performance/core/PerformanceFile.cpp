@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <numeric>
@@ -17,6 +18,14 @@
 namespace {
 
 unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+
+std::string upperCased(std::string_view name)
+{
+    std::string upper(name);
+    for (char& c : upper)
+        c = static_cast<char>(upperAscii(static_cast<unsigned char>(c)));
+    return upper;
+}
 
 // Hands out the lines of a text one by one; a line ends at CR LF, CR or LF.
 class LineReader {
@@ -36,10 +45,24 @@ public:
     }
 
 private:
+    // Both line-end bytes lie below 14, which no printable byte does: most words are skipped whole.
+    static bool mayHoldLineEnd(uint64_t word)
+    {
+        constexpr uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
+        return ((word - ones * 14) & ~word & highBits) != 0;
+    }
+
     std::string_view nextLine()
     {
         const size_t begin = pos_;
         size_t end = begin;
+        while (end + 8 <= text_.size()) {
+            uint64_t word;
+            std::memcpy(&word, text_.data() + end, 8);
+            if (mayHoldLineEnd(word))
+                break;
+            end += 8;
+        }
         while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n')
             ++end;
         pos_ = end;
@@ -55,54 +78,62 @@ private:
     size_t pos_ = 0;
 };
 
-struct CaseInsensitiveHash {
-    size_t operator()(std::string_view name) const
-    {
-        size_t hash = 14695981039346656037ull; // FNV-1a
-        for (unsigned char c : name)
-            hash = (hash ^ upperAscii(c)) * 1099511628211ull;
-        return hash;
-    }
-};
-
-struct CaseInsensitiveEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return CompareQuizNames(a, b) == 0; }
-};
-
-// Collects attempts by quiz in the order the quizzes first appear, then sorts the quizzes once; the
-// result equals adding every record with AddAttempt in turn.
-class QuizGrouping {
+// Finds the quiz of a name. Nearly every record repeats a spelling already seen, so spellings are
+// looked up as they stand first; only a new spelling is upper-cased to find or found its quiz.
+class QuizIndex {
 public:
-    // name must stay valid until sortedQuizzes() (it views the text being read).
-    void add(std::string_view name, attempt entry)
+    // name must stay valid as long as the index (it views the text being read).
+    size_t quizOf(std::string_view name)
     {
-        auto [found, inserted] = index_.try_emplace(name, groups_.size());
-        if (inserted) {
-            quizHistory& quiz = groups_.emplace_back();
-            quiz.name = std::string(name);
-        }
-        quizHistory& quiz = groups_[found->second];
-        quiz.attempts.push_back(std::move(entry));
-        ++quiz.attemptCount;
+        if (auto found = spellings_.find(name); found != spellings_.end())
+            return found->second;
+        auto [quiz, inserted] = quizzes_.try_emplace(upperCased(name), firstSpellings_.size());
+        if (inserted)
+            firstSpellings_.push_back(name);
+        spellings_.emplace(name, quiz->second);
+        return quiz->second;
     }
 
-    std::vector<quizHistory> sortedQuizzes()
+    const std::vector<std::string_view>& names() const { return firstSpellings_; }
+
+private:
+    std::unordered_map<std::string_view, size_t> spellings_;
+    std::unordered_map<std::string, size_t> quizzes_; // by upper-cased name
+    std::vector<std::string_view> firstSpellings_;    // by quiz, in order of first appearance
+};
+
+// Percentage texts by count pair: a history holds few distinct pairs, and formatting each once is
+// the same text as formatting it every time.
+class ScoreTexts {
+public:
+    ScoreTexts() : slots_(1024) {}
+
+    const std::string& of(int32_t correct, int32_t incorrect)
     {
-        std::vector<size_t> order(groups_.size());
-        std::iota(order.begin(), order.end(), size_t{0});
-        std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-            return CompareQuizNames(groups_[a].name, groups_[b].name) < 0;
-        });
-        std::vector<quizHistory> sorted;
-        sorted.reserve(order.size());
-        for (size_t i : order)
-            sorted.push_back(std::move(groups_[i]));
-        return sorted;
+        Slot& slot = slots_[(uint32_t(correct) * 31u + uint32_t(incorrect)) & (slots_.size() - 1)];
+        if (!slot.used || slot.correct != correct || slot.incorrect != incorrect) {
+            slot = {true, correct, incorrect, PercentageText(AttemptPercentage(correct, incorrect))};
+        }
+        return slot.text;
     }
 
 private:
-    std::vector<quizHistory> groups_;
-    std::unordered_map<std::string_view, size_t, CaseInsensitiveHash, CaseInsensitiveEqual> index_;
+    struct Slot {
+        bool used = false;
+        int32_t correct = 0;
+        int32_t incorrect = 0;
+        std::string text;
+    };
+    std::vector<Slot> slots_;
+};
+
+// One record as found in the text, before the quizzes' lists are built at their final size.
+struct RecordInText {
+    size_t quiz;
+    size_t dateStart;
+    size_t dateLength;
+    int32_t correct;
+    int32_t incorrect;
 };
 
 void fillTotalAndScore(attempt& entry)
@@ -208,25 +239,53 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, atte
 PerformanceReading ReadPerformanceText(std::string_view text)
 {
     PerformanceReading reading;
-    QuizGrouping grouping;
+    QuizIndex index;
+    std::vector<RecordInText> records;
     LineReader reader(text);
     for (;;) {
         std::string_view name, date, correct, incorrect;
-        size_t recordStart = 0, ignored = 0;
+        size_t recordStart = 0, dateStart = 0, ignored = 0;
         if (!reader.nextField(name, recordStart))
             break;
-        attempt entry;
-        if (!reader.nextField(date, ignored) || !reader.nextField(correct, ignored) ||
-            !ParseCount(correct, entry.correct) || !reader.nextField(incorrect, ignored) ||
-            !ParseCount(incorrect, entry.incorrect)) {
+        RecordInText record{};
+        if (!reader.nextField(date, dateStart) || !reader.nextField(correct, ignored) ||
+            !ParseCount(correct, record.correct) || !reader.nextField(incorrect, ignored) ||
+            !ParseCount(incorrect, record.incorrect)) {
             reading.unreadTail = std::string(text.substr(recordStart));
             break;
         }
-        entry.date = std::string(date);
-        fillTotalAndScore(entry);
-        grouping.add(name, std::move(entry));
+        record.quiz = index.quizOf(name);
+        record.dateStart = dateStart;
+        record.dateLength = date.size();
+        records.push_back(record);
     }
-    reading.quizzes = grouping.sortedQuizzes();
+
+    // Each quiz's list is made at its final size, so no attempt is ever moved.
+    std::vector<quizHistory> byAppearance(index.names().size());
+    for (const RecordInText& record : records)
+        ++byAppearance[record.quiz].attemptCount;
+    for (size_t quiz = 0; quiz < byAppearance.size(); ++quiz) {
+        byAppearance[quiz].name = std::string(index.names()[quiz]);
+        byAppearance[quiz].attempts.reserve(size_t(byAppearance[quiz].attemptCount));
+    }
+    ScoreTexts scores;
+    for (const RecordInText& record : records) {
+        attempt& entry = byAppearance[record.quiz].attempts.emplace_back();
+        entry.date.assign(text.data() + record.dateStart, record.dateLength);
+        entry.correct = record.correct;
+        entry.incorrect = record.incorrect;
+        entry.total = int64_t{record.correct} + int64_t{record.incorrect};
+        entry.score = scores.of(record.correct, record.incorrect);
+    }
+
+    std::vector<size_t> order(byAppearance.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&byAppearance](size_t a, size_t b) {
+        return CompareQuizNames(byAppearance[a].name, byAppearance[b].name) < 0;
+    });
+    reading.quizzes.reserve(order.size());
+    for (size_t quiz : order)
+        reading.quizzes.push_back(std::move(byAppearance[quiz]));
     return reading;
 }
 

@@ -8,21 +8,24 @@ void CalcStats(std::vector<quizHistory>& quizzes)
         if (quiz.attempts.empty())
             continue;
         double sum = 0, highest = 0, lowest = 0;
+        size_t highestAt = 0, lowestAt = 0;
         for (size_t i = 0; i < quiz.attempts.size(); ++i) {
             const attempt& entry = quiz.attempts[i];
             const double percent = AttemptPercentage(entry.correct, entry.incorrect);
             sum += percent;
             if (i == 0 || percent > highest) {
                 highest = percent;
-                quiz.highestDate = entry.date;
+                highestAt = i;
             }
             if (i == 0 || percent < lowest) {
                 lowest = percent;
-                quiz.lowestDate = entry.date;
+                lowestAt = i;
             }
         }
         quiz.highest = PercentageText(highest);
+        quiz.highestDate = quiz.attempts[highestAt].date;
         quiz.lowest = PercentageText(lowest);
+        quiz.lowestDate = quiz.attempts[lowestAt].date;
         quiz.average = PercentageText(sum / double(quiz.attempts.size()));
     }
 }
