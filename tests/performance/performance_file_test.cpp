@@ -21,9 +21,15 @@ std::string Summary(const std::vector<quizHistory>& quizzes)
     std::string text;
     for (const quizHistory& quiz : quizzes) {
         EXPECT_EQ(quiz.attemptCount, int32_t(quiz.attempts.size())) << quiz.name;
-        text += (text.empty() ? "" : "; ") + quiz.name + ":";
-        for (const attempt& entry : quiz.attempts)
-            text += " " + std::to_string(entry.correct) + "/" + std::to_string(entry.incorrect);
+        text += text.empty() ? "" : "; ";
+        text += quiz.name;
+        text += ':';
+        for (const attempt& entry : quiz.attempts) {
+            text += ' ';
+            text += std::to_string(entry.correct);
+            text += '/';
+            text += std::to_string(entry.incorrect);
+        }
     }
     return text;
 }
@@ -172,7 +178,7 @@ TEST(PerformanceGrouping, BulkReadingAgreesWithAddAttemptOneByOne)
         for (int i = 0; i < records; ++i) {
             const std::string name = names[random() % std::size(names)];
             attempt entry;
-            entry.date = "d" + std::to_string(i);
+            entry.date = std::string("d").append(std::to_string(i));
             entry.correct = int32_t(random() % 5);
             entry.incorrect = int32_t(random() % 5);
             text += Record(name, entry.date, std::to_string(entry.correct), std::to_string(entry.incorrect));

@@ -7,7 +7,7 @@ namespace {
 quizHistory QuizOf(const std::vector<std::pair<int32_t, int32_t>>& counts)
 {
     quizHistory quiz;
-    quiz.name = "q";
+    quiz.name = std::string("q");
     for (auto [correct, incorrect] : counts)
         quiz.attempts.push_back(attempt{"d", correct, incorrect, 0, ""});
     quiz.attemptCount = int32_t(quiz.attempts.size());
