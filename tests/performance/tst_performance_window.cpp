@@ -53,6 +53,7 @@ private slots:
     void designedControls();
     void emptyHistory();
     void listAndStatistics();
+    void namesInUtf8OrWindows1252();
     void scrollBarFollowsTheAttemptCount_data();
     void scrollBarFollowsTheAttemptCount();
     void graphPixels();
@@ -240,6 +241,15 @@ void PerformanceWindowTest::listAndStatistics()
     QCOMPARE(label("lblScore"), QString("Score: 0.0%"));
     QCOMPARE(label("lblTotal"), QString("Total: 0"));
     QCOMPARE(cRow.height(), 15);
+}
+
+void PerformanceWindowTest::namesInUtf8OrWindows1252()
+{
+    writeHistory(Record("R\xC3\xA9sum\xC3\xA9", "d1", 1, 0) + Record("\x80uro \xE9t\xE9", "d2", 1, 0));
+    showForm();
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QString::fromUtf8("R\u00e9sum\u00e9"));
+    QCOMPARE(list->item(1)->text(), QString::fromUtf8("\u20acuro \u00e9t\u00e9"));
 }
 
 void PerformanceWindowTest::scrollBarFollowsTheAttemptCount_data()
