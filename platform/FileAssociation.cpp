@@ -187,7 +187,7 @@ bool replaceFile(const std::string& path, const std::string& content)
 // backslash inside the quotes, % doubled, and every backslash doubled again for the string value.
 bool quoteExecArgument(const std::string& argument, std::string& quoted)
 {
-    quoted.assign(1, '"'); // not = "\"": GCC 12 warns falsely (-Wrestrict) on that under the sanitizers
+    quoted = "\"";
     for (char c : argument) {
         unsigned char byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F)
