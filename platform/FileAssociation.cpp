@@ -1,5 +1,6 @@
 #include "platform/FileAssociation.h"
 
+#include "framework/fwkUtilities.h"
 #include "platform/XdgFolders.h"
 
 #include <cerrno>
@@ -49,22 +50,6 @@ std::string trim(const std::string& text)
         return {};
     size_t last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
-}
-
-bool equalIgnoringAsciiCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = char(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // A line of a key file, split without losing a byte: text is the line without its '\n'.
@@ -349,8 +334,8 @@ FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders)
     std::string app = FileAssociationDefaultApp(content, kQuizMimeType, found);
     if (!found)
         return FileAssociationState::Missing;
-    return equalIgnoringAsciiCase(app, kQuizDesktopEntry) ? FileAssociationState::Ours
-                                                           : FileAssociationState::Other;
+    return UpperCaseAscii(app) == UpperCaseAscii(kQuizDesktopEntry) ? FileAssociationState::Ours
+                                                                     : FileAssociationState::Other;
 }
 
 bool FileAssociationRunTool(const std::string& program, const std::string& argument)
