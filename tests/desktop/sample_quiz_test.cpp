@@ -1,5 +1,6 @@
 // The sample quiz a new user opens first: its shape, its features, and that every picture it names
 // decodes with our own decoders.
+#include "decoders_support.h"
 #include "image/fwkImage.h"
 
 #include <gtest/gtest.h>
@@ -73,22 +74,6 @@ std::string pictureOf(const std::string& question)
 
 std::string extensionOf(const std::string& name) { return upper(fs::path(name).extension().string()); }
 
-// Whether our decoder for an extension reads a known-good file of the conformance corpus yet.
-bool decoderReady(const std::string& extension)
-{
-    static const std::map<std::string, std::string> probes = {
-        {".BMP", "bmp/bmpsuite_g_rgb24.bmp"},   {".ICO", "ico/imagers_bmp-24bpp-mask.ico"},
-        {".CUR", "cur/sdl_sample.cur"},         {".ANI", "ani/kde_test.ani"},
-        {".GIF", "gif/pygif_255-codes.gif"},    {".JPG", "jpeg/zigimg_subsampling_420.jpg"},
-        {".PCX", "pcx/zigimg_test-bpp24.pcx"},  {".TGA", "tga/pillow_200x32_rgb_bl_rle.tga"},
-    };
-    imageData* picture = nullptr;
-    LoadImage((fs::path(ZEB_SHARED_DIR) / "conformance" / probes.at(extension)).string(), picture);
-    const bool ready = picture && !picture->invalid && picture->width > 0;
-    FreeImage(picture);
-    return ready;
-}
-
 } // namespace
 
 TEST(SampleQuiz, UsesEveryFeatureWithWindowsLineEnds)
@@ -158,7 +143,7 @@ TEST(SampleQuiz, EveryPictureDecodes)
             continue;
         ASSERT_TRUE(fs::exists(kExamples / name)) << name;
         ASSERT_EQ(expected.count(name), 1u) << name;
-        if (!decoderReady(extensionOf(name))) {
+        if (!DecoderReady(extensionOf(name))) {
             waiting.insert(extensionOf(name));
             continue;
         }
