@@ -1,8 +1,35 @@
 #include "decoders_support.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 
+#include "framework/fwkDataFile.h"
 #include "image/fwkImage.h"
+#include "image/fwkImageGIF.h"
+#include "image/fwkImageJPG.h"
+
+namespace {
+class PictureUnits : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        StartDataFile();
+        StartImageJPG();
+        StartImageGIF();
+        StartImage();
+    }
+    void TearDown() override
+    {
+        StopImage();
+        StopImageGIF();
+        StopImageJPG();
+        StopDataFile();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const pictureUnits = ::testing::AddGlobalTestEnvironment(new PictureUnits);
+} // namespace
 
 bool DecoderReady(const std::string& upperCaseExtension)
 {
