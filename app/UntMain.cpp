@@ -68,6 +68,29 @@ bool parseWholeNumber(const std::string& text, int& value)
     return ec == std::errc() && ptr == end;
 }
 
+// Laying out a line with no break opportunity takes time that grows with the square of its length, so
+// very long unbroken runs (only hostile files have them) get an invisible break opportunity now and then.
+constexpr qsizetype kMaxUnbrokenRun = 1000;
+
+QString withBreakOpportunities(const QString& text)
+{
+    if (text.size() <= kMaxUnbrokenRun)
+        return text;
+    QString result;
+    result.reserve(text.size() + text.size() / kMaxUnbrokenRun);
+    qsizetype run = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            run = 0;
+        } else if (++run > kMaxUnbrokenRun) {
+            result += QChar(0x200B);
+            run = 1;
+        }
+        result += c;
+    }
+    return result;
+}
+
 bool isQuizFileName(const QString& path) { return path.endsWith(QLatin1String(".zeb"), Qt::CaseInsensitive); }
 
 // The application-wide hourglass, restored once whatever path the caller takes.
@@ -408,7 +431,7 @@ void TmainForm::SetQuestionAreaSizes()
         const QRect frame = bvlImage->geometry();
         const int right = frame.x() + frame.width();
         const int side = std::max(0, std::min(frame.height(), right - 2 * textLeft - kMinQuestionTextWidth));
-        bvlImage->setGeometry(right - side, frame.y(), side, frame.height());
+        bvlImage->setGeometry(right - side, frame.y(), side, side);
         bvlImage->show();
         edtQuestions->resize(std::max(0, bvlImage->x() - 2 * textLeft), edtQuestions->height());
         DrawImageToWindow();
@@ -643,7 +666,7 @@ void TmainForm::InsertTranscriptText(const std::string& text, const QTextCharFor
         if (i > 0)
             transcriptEnd.insertBlock(QTextBlockFormat(), format);
         if (!pieces[i].isEmpty())
-            transcriptEnd.insertText(pieces[i], format);
+            transcriptEnd.insertText(withBreakOpportunities(pieces[i]), format);
     }
     transcriptEnd.setCharFormat(plainFormat);
 }

@@ -113,9 +113,13 @@ void RefreshHistoryMenu()
     for (int32_t i = 0; i < slotCount(); ++i) {
         if (!historyMenuItems[size_t(i)])
             continue;
-        if (i < int32_t(historyList.size()))
-            historyMenuItems[size_t(i)]("&" + std::to_string(i + 1) + ". " + historyList[size_t(i)].displayName, true);
-        else
+        if (i < int32_t(historyList.size())) {
+            std::string caption = "&";
+            caption += std::to_string(i + 1);
+            caption += ". ";
+            caption += historyList[size_t(i)].displayName;
+            historyMenuItems[size_t(i)](caption, true);
+        } else
             historyMenuItems[size_t(i)]("", false);
     }
     if (historySeparator)

@@ -16,10 +16,11 @@ bool matchesAt(std::string_view part, std::string_view whole, size_t at)
     return true;
 }
 
-// Digits of a count text without its sign; leading zeros do not count towards the 32-bit limit.
+// Digits of a count text without its sign: at most the ten digits a 32-bit value can have, and a value
+// that fits.
 bool digitsFitInt32(std::string_view digits, int64_t& value)
 {
-    if (digits.empty())
+    if (digits.empty() || digits.size() > 10)
         return false;
     value = 0;
     for (char c : digits) {

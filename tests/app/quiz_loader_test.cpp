@@ -73,10 +73,11 @@ TEST(QuizUtils, CountText)
         bool ok;
     } rows[] = {
         {"4", true},          {"04", true},         {"0", true},           {"-0", true},
-        {"2147483647", true}, {"0000000000004", true},
+        {"2147483647", true}, {"0000000004", true},
         {"", false},          {"-", false},         {"-4", false},         {"+4", false},
         {" 4", false},        {"4 ", false},        {"4a", false},         {"0x4", false},
         {"2147483648", false}, {"99999999999999999999", false}, {"--4", false},
+        {"00000000004", false}, {"-00000000000", false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(IsCountText(row.text), row.ok) << '"' << row.text << '"';
@@ -131,6 +132,8 @@ TEST(QuizLoader, MessagesForBadFiles)
         {"lone minus", "Q\n-\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
         {"negative count", "Q\n-3\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
         {"count beyond 32 bits", "Q\n4294967300\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"a megabyte of leading zeros", "Q\n" + std::string(1 << 20, '0') + "4\nA\nB\nC\nD\n",
+         "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
         {"answers missing", "Q\r\n4\r\nA\r\nB\r\n",
          "Question 1 on line 1 indicates that it has 4, however the quiz only contains 2 answers.", 1},
         {"error in the fifth question", "Q\n2\na\nb\nQ\n2\na\nb\nQ\n2\na\nb\nQ\n2\na\nb\nQ5\nx\n",

@@ -18,8 +18,11 @@ struct QuizRun {
     explicit QuizRun(int questions)
     {
         std::string text;
-        for (int i = 1; i <= questions; ++i)
-            text += "Q" + std::to_string(i) + "\n2\nright\nwrong\n";
+        for (int i = 1; i <= questions; ++i) {
+            text += 'Q';
+            text += std::to_string(i);
+            text += "\n2\nright\nwrong\n";
+        }
         EXPECT_EQ(ReadQuizText(std::make_shared<std::string>(text), q), "");
     }
     void show()
