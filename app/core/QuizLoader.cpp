@@ -1,6 +1,10 @@
 #include "app/core/QuizLoader.h"
 
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,29 +20,63 @@ const char* const kQuizNoQuestionsMessage = "The selected quiz does not contain 
 
 QuizLineReader::QuizLineReader(std::string_view text) : text_(text) {}
 
-size_t QuizLineReader::nextLineEnd()
+namespace {
+constexpr char kEndOfFile = 0x1A;
+
+bool isStop(char c) { return c == '\r' || c == '\n' || c == kEndOfFile; }
+
+// One bit per byte of `data[0..count)` (count at most 64): set for CR, LF and the end-of-file mark.
+uint64_t stopMask(const char* data, size_t count)
 {
-    // Each memchr result is reused until the reader passes it, so splitting stays linear even when
-    // the file mixes line ends (or has none of one kind).
-    if (nextCR_ == kUnknown || nextCR_ < pos_) {
-        const void* cr = std::memchr(text_.data() + pos_, '\r', text_.size() - pos_);
-        nextCR_ = cr ? size_t(static_cast<const char*>(cr) - text_.data()) : text_.size();
+#if defined(__SSE2__)
+    if (count == 64) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i eof = _mm_set1_epi8(kEndOfFile);
+        uint64_t mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                              _mm_cmpeq_epi8(bytes, eof));
+            mask |= uint64_t(uint32_t(_mm_movemask_epi8(hits))) << (16 * part);
+        }
+        return mask;
     }
-    if (nextLF_ == kUnknown || nextLF_ < pos_) {
-        const void* lf = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
-        nextLF_ = lf ? size_t(static_cast<const char*>(lf) - text_.data()) : text_.size();
+#endif
+    uint64_t mask = 0;
+    for (size_t i = 0; i < count; ++i)
+        mask |= uint64_t(isStop(data[i])) << i;
+    return mask;
+}
+} // namespace
+
+// The text is looked at in blocks of 64 bytes whose stop positions are worked out once, so finding the
+// end of each line is a bit search, however long or short the lines are.
+size_t QuizLineReader::findStop(size_t from)
+{
+    size_t block = from - from % 64;
+    while (block < text_.size()) {
+        if (block != blockStart_) {
+            blockStart_ = block;
+            blockMask_ = stopMask(text_.data() + block, std::min<size_t>(64, text_.size() - block));
+        }
+        const uint64_t ahead = blockMask_ & (~uint64_t(0) << (from - block));
+        if (ahead)
+            return block + size_t(std::countr_zero(ahead));
+        block += 64;
+        from = block;
     }
-    return std::min(nextCR_, nextLF_);
+    return text_.size();
 }
 
 std::string_view QuizLineReader::ReadLine()
 {
     if (AtEnd())
         return {};
-    const size_t end = nextLineEnd();
+    const size_t end = findStop(pos_);
     std::string_view line = text_.substr(pos_, end - pos_);
-    if (end >= text_.size())
-        pos_ = text_.size();
+    if (end >= text_.size() || text_[end] == kEndOfFile)
+        pos_ = end; // the end, or the mark that ends the file
     else if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
         pos_ = end + 2;
     else
@@ -73,12 +111,19 @@ bool readWholeFile(const std::string& fileName, std::string& bytes)
     bool ok = false;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxQuizFileBytes) {
-        bytes.clear();
-        bytes.reserve(size_t(info.st_size));
-        char chunk[65536];
+        // Read straight into the string; one byte more than the size shows whether the file grew.
+        bytes.resize(size_t(info.st_size) + 1);
+        size_t filled = 0;
         ok = true;
         for (;;) {
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (filled == bytes.size()) {
+                if (int64_t(bytes.size()) >= kMaxQuizFileBytes) {
+                    ok = false;
+                    break;
+                }
+                bytes.resize(std::min<size_t>(bytes.size() * 2, size_t(kMaxQuizFileBytes) + 1));
+            }
+            const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
             if (got == 0)
                 break;
             if (got < 0) {
@@ -87,15 +132,30 @@ bool readWholeFile(const std::string& fileName, std::string& bytes)
                 ok = false;
                 break;
             }
-            if (int64_t(bytes.size()) + got > kMaxQuizFileBytes) {
-                ok = false; // the file grew past the limit while we read it
-                break;
-            }
-            bytes.append(chunk, size_t(got));
+            filled += size_t(got);
         }
+        bytes.resize(filled);
     }
     ::close(fd);
     return ok;
+}
+
+// At most this many question records can come from `bytes`: a block has at least four non-empty lines,
+// and only the last block can be cut short. Reserving them up front spares the copies of a growing list.
+size_t questionBound(std::string_view bytes)
+{
+    size_t contentLines = 0;
+    uint64_t previousLastStop = 1; // the text starts as if after a line end
+    for (size_t at = 0; at < bytes.size(); at += 64) {
+        const size_t count = std::min<size_t>(64, bytes.size() - at);
+        const uint64_t stops = stopMask(bytes.data() + at, count);
+        // A stop ends a non-empty line when the byte before it is not a stop itself.
+        contentLines += size_t(std::popcount(stops & ~((stops << 1) | previousLastStop)));
+        previousLastStop = (stops >> (count - 1)) & 1;
+    }
+    if (!bytes.empty() && !isStop(bytes.back()))
+        ++contentLines;
+    return contentLines / 4 + 1;
 }
 } // namespace
 
@@ -104,10 +164,9 @@ std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target)
     target.questions.clear();
     target.hasImages = false;
     target.fileText = std::move(text);
-    std::string_view bytes = target.fileText ? std::string_view(*target.fileText) : std::string_view();
-    if (const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size()))
-        bytes = bytes.substr(0, size_t(static_cast<const char*>(eof) - bytes.data()));
+    const std::string_view bytes = target.fileText ? std::string_view(*target.fileText) : std::string_view();
 
+    target.questions.reserve(questionBound(bytes));
     QuizLineReader reader(bytes);
     std::string error;
     int32_t lineCounter = 0;

@@ -18,23 +18,23 @@ inline constexpr int64_t kMaxQuizFileBytes = int64_t(64) << 20;
 extern const char* const kQuizUnableToStartMessage;
 extern const char* const kQuizNoQuestionsMessage;
 
-// Splits quiz text into lines. An empty line is a line like any other here; the quiz reader skips them.
+// Splits quiz text into lines; a 0x1A byte ends the text. An empty line is a line like any other here;
+// the quiz reader skips them.
 class QuizLineReader {
 public:
     explicit QuizLineReader(std::string_view text);
-    bool AtEnd() const { return pos_ >= text_.size(); }
+    bool AtEnd() const { return pos_ >= text_.size() || text_[pos_] == 0x1A; }
     std::string_view ReadLine();
     // Reads lines until one is not empty, adding every line read to `lineCounter`; empty only when the
     // text ended first.
     std::string_view ReadContentLine(int32_t& lineCounter);
 
 private:
-    size_t nextLineEnd();
+    size_t findStop(size_t from);
     std::string_view text_;
     size_t pos_ = 0;
-    static constexpr size_t kUnknown = SIZE_MAX;
-    size_t nextCR_ = kUnknown;
-    size_t nextLF_ = kUnknown;
+    size_t blockStart_ = SIZE_MAX;
+    uint64_t blockMask_ = 0;
 };
 
 // Reads the question blocks of `text` into `target` (questions, questionCount, hasImages, fileText) and

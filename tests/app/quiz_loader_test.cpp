@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "app/core/QuizLoader.h"
 #include "app/core/UntUtils.h"
@@ -40,6 +41,46 @@ TEST(QuizLineReader, EachLineEndKindEndsOneLine)
     };
     for (const Row& row : rows)
         EXPECT_EQ(allLines(row.text), row.lines) << row.name;
+}
+
+// The rules one byte at a time: CR LF, CR and LF end a line, 0x1A ends the text.
+std::vector<std::string> plainLines(std::string_view text)
+{
+    if (const size_t eof = text.find('\x1A'); eof != std::string_view::npos)
+        text = text.substr(0, eof);
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(QuizLineReader, AgreesWithThePlainRulesOnRandomTexts)
+{
+    std::mt19937 engine(7);
+    const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x1A', '\0', '\xff'};
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> length(0, 300);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const int wanted = length(engine);
+        const int eofChance = round % 4 == 0 ? 1 : 0;
+        for (int i = 0; i < wanted; ++i) {
+            const int roll = pick(engine);
+            text += roll < 60 ? alphabet[roll % 3] : roll < 95 ? alphabet[3 + roll % 2] : roll < 95 + eofChance ? alphabet[5] : alphabet[6 + roll % 2];
+        }
+        ASSERT_EQ(allLines(text), plainLines(text)) << round;
+    }
 }
 
 TEST(QuizLineReader, ContentLinesCountTheEmptyLinesSkipped)
@@ -161,6 +202,7 @@ TEST(QuizLoader, QuirksThatStay)
     EXPECT_EQ(readQuiz("Q\n2\nA\nB\x1A" "ignored\n", q), "");
     EXPECT_EQ(q.questions[0].answers[1], "B");
     EXPECT_EQ(readQuiz("Q\n2\nA\x1A\nB\n", q), "Question 1 on line 1 indicates that it has 2, however the quiz only contains 1 answers.");
+    EXPECT_EQ(readQuiz("Q\n2\nA\n\x1A\n\nB\n", q), "Question 1 on line 1 indicates that it has 2, however the quiz only contains 1 answers.");
 
     // NUL bytes and invalid UTF-8 are kept as they are.
     const std::string odd("Q\0x\xff\xfe", 5);
