@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/fwkUtilities.h"
+#include "performance/core/PerformanceFile.h"
 
 std::string PerformanceRecordName(const std::string& displayName, const std::string& quizFileName)
 {
@@ -54,7 +54,7 @@ bool AppendPerformanceRecord(const std::string& filePath, const std::string& nam
 bool RecordQuizAttempt(const std::string& displayName, const std::string& quizFileName, int32_t correct,
                        int32_t incorrect)
 {
-    return AppendPerformanceRecord(GetUserDataFolder() + "performance.dat",
+    return AppendPerformanceRecord(PerformanceDataPath(),
                                    PerformanceRecordName(displayName, quizFileName), correct, incorrect,
                                    TodayPerformanceDateText());
 }

@@ -474,6 +474,92 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Marvoke ZEB"));
     }
 
+    void settingsRoundTrip()
+    {
+        makeForm();
+        queueInFileOrder(*random, 0);
+        form->LoadQuizFile(kFixtures + "three-questions.zeb");
+        form->AskQuestionsUntilCorrect1->trigger();
+        form->setGeometry(40, 50, 640, 480);
+        answers = {MessageAnswer::Yes};
+        QVERIFY(form->close());
+        form.reset();
+        QCOMPARE(ReadIniString("Size", "Window State", ""), std::string("Normal"));
+        QCOMPARE(ReadIniString("Size", "Left", ""), std::string("40"));
+        QCOMPARE(ReadIniString("Size", "Top", ""), std::string("50"));
+        QCOMPARE(ReadIniString("Size", "Width", ""), std::string("640"));
+        QCOMPARE(ReadIniString("Size", "Height", ""), std::string("480"));
+        QCOMPARE(ReadIniString("Options", "Reask Questions", ""), std::string("No"));
+        QCOMPARE(ReadIniString("File History", "File1", ""), kFixtures + "three-questions.zeb");
+
+        // The next start restores all of it.
+        StopHistory();
+        StartHistory();
+        makeForm();
+        QCOMPARE(form->geometry(), QRect(40, 50, 640, 480));
+        QVERIFY(!form->reaskUntilCorrect);
+        QVERIFY(!form->AskQuestionsUntilCorrect1->isChecked());
+        QCOMPARE(form->FileHistory[0]->text(), QString("&1. three-questions"));
+        QVERIFY(form->FileHistoryDash->isVisible());
+
+        // Maximised: the state and the normal bounds are kept, and the next start maximises again.
+        form->showMaximized();
+        QTRY_VERIFY(form->isMaximized());
+        QVERIFY(form->close());
+        form.reset();
+        QCOMPARE(ReadIniString("Size", "Window State", ""), std::string("Maximize"));
+        QCOMPARE(ReadIniString("Size", "Width", ""), std::string("640"));
+        StopHistory();
+        StartHistory();
+        makeForm();
+        QTRY_VERIFY(form->isMaximized());
+    }
+
+    void oddSettings()
+    {
+        WriteIniString("Size", "Window State", "maximize");
+        WriteIniString("Size", "Left", "12x");
+        WriteIniString("Size", "Width", "700");
+        WriteIniString("Options", "Reask Questions", "yes");
+        // A list that shrank: File1 fails to load, File2 must not come back from the old save.
+        WriteIniString("File History", "File1", kFixtures + "missing.zeb");
+        WriteIniString("File History", "File2", kFixtures + "three-questions.zeb");
+        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {kFixtures + "three-questions.zeb"});
+        form = std::make_unique<TmainForm>();
+        auto source = std::make_unique<ScriptedRandomSource>();
+        queueInFileOrder(*source, 0);
+        form->SetRandomSource(std::move(source));
+        form->show();
+        QTRY_VERIFY(!form->firstActivate);
+        QVERIFY(!form->isMaximized());
+        QVERIFY(form->geometry().left() != 12); // the bad number is skipped, the window stays centred
+        QCOMPARE(form->width(), 700);
+        QVERIFY(form->reaskUntilCorrect);
+        // The rest of the first activation ran: the command-line quiz is loaded.
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
+        QCOMPARE(HistoryFileCount(), 2);
+
+        RemoveHistoryFile(kFixtures + "three-questions.zeb");
+        answers = {MessageAnswer::Yes};
+        QVERIFY(form->close());
+        form.reset();
+        QCOMPARE(ReadIniString("File History", "File1", ""), kFixtures + "missing.zeb");
+        QCOMPARE(ReadIniString("File History", "File2", ""), std::string());
+    }
+
+    void refusedSettingsWrite()
+    {
+        makeForm();
+        // A folder where the settings file should be: every write is refused.
+        QVERIFY(QDir().mkpath(QString::fromStdString(IniFilePath())));
+        QVERIFY(form->close());
+        form.reset();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, MessageIcon::Error);
+        QCOMPARE(boxes[0].caption, QString("Marvoke ZEB"));
+        QCOMPARE(boxes[0].text, QString::fromStdString("Unable to write to " + IniFilePath()));
+    }
+
     void hostileQuizStaysResponsive()
     {
         makeForm();
