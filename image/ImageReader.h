@@ -3,8 +3,11 @@
 // to false and yields 0, so a short file takes the documented path, never an accidental one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/fwkDataFile.h"
 #include "image/fwkImage.h"
@@ -26,15 +29,52 @@ public:
         handle_ = 0;
     }
 
+    // Reads exactly count bytes; returns ok(), which stays false once any read has failed.
     bool read(void* buffer, int32_t count)
     {
-        if (!ReadDataFile(handle_, buffer, count))
-            ok_ = false;
+        readExact(buffer, count);
         return ok_;
     }
+    // Reads exactly count bytes; returns whether this read succeeded (ok() remembers a failure).
+    bool readExact(void* buffer, int32_t count)
+    {
+        const int32_t got = ReadDataFileBytes(handle_, buffer, count);
+        position_ += got;
+        if (count < 0 || got != count) {
+            ok_ = false;
+            return false;
+        }
+        return true;
+    }
     // Reads up to count bytes; returns how many arrived (short at the end of the file).
-    int32_t readSome(void* buffer, int32_t count) { return ReadDataFileBytes(handle_, buffer, count); }
-    bool seek(int32_t position) { return SeekDataFile(handle_, position) || (ok_ = false); }
+    int32_t readSome(void* buffer, int32_t count)
+    {
+        const int32_t got = ReadDataFileBytes(handle_, buffer, count);
+        position_ += got;
+        return got;
+    }
+    bool seek(int32_t position)
+    {
+        if (!SeekDataFile(handle_, position))
+            return ok_ = false;
+        position_ = position;
+        return true;
+    }
+    // Seeks to a position computed in wide arithmetic; one that no data file can have fails.
+    bool seekTo(int64_t position)
+    {
+        if (position < 0 || position > INT32_MAX)
+            return ok_ = false;
+        return seek(int32_t(position));
+    }
+    // Moves count bytes on when the file holds them (a skip past the end fails and leaves the position).
+    bool skip(int64_t count)
+    {
+        if (count < 0 || position_ + count > size())
+            return ok_ = false;
+        return seekTo(position_ + count);
+    }
+    int64_t position() const { return position_; }
     bool eof() const { return DataFileEof(handle_); }
     int32_t size() const { return DataFileSize(handle_); }
 
@@ -64,6 +104,70 @@ public:
 private:
     int32_t handle_ = 0;
     bool ok_ = true;
+    int64_t position_ = 0;
+};
+
+// Little-endian fields of a header already read into memory.
+inline uint16_t LoadU16le(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t LoadU32le(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline int32_t LoadS32le(const uint8_t* p) { return int32_t(LoadU32le(p)); }
+
+// Byte-at-a-time access to a stream of run-length data, fetched from the reader in large blocks so a
+// decoder's inner loop never calls the data file layer per byte. Bytes beyond what arrived are never
+// handed out: next() fails once the file has ended.
+class BlockByteSource {
+public:
+    explicit BlockByteSource(ImageReader& reader, size_t blockSize = 64 * 1024) : reader_(reader), block_(blockSize) {}
+
+    bool next(uint8_t& byte)
+    {
+        if (pos_ == len_ && !refill())
+            return false;
+        byte = block_[pos_++];
+        return true;
+    }
+    // Copies up to count bytes; returns how many were available.
+    size_t take(uint8_t* out, size_t count)
+    {
+        size_t done = 0;
+        while (done < count) {
+            if (pos_ == len_ && !refill())
+                break;
+            const size_t n = std::min(count - done, len_ - pos_);
+            std::memcpy(out + done, block_.data() + pos_, n);
+            pos_ += n;
+            done += n;
+        }
+        return done;
+    }
+    // The bytes fetched so far, whether handed out or not.
+    int64_t fetched() const { return fetched_; }
+
+private:
+    bool refill()
+    {
+        if (ended_)
+            return false;
+        const int32_t got = reader_.readSome(block_.data(), int32_t(block_.size()));
+        if (got <= 0) {
+            ended_ = true;
+            return false;
+        }
+        fetched_ += got;
+        pos_ = 0;
+        len_ = size_t(got);
+        return true;
+    }
+
+    ImageReader& reader_;
+    std::vector<uint8_t> block_;
+    size_t pos_ = 0;
+    size_t len_ = 0;
+    int64_t fetched_ = 0;
+    bool ended_ = false;
 };
 
 // width * height as a pixel count when both are positive and the product stays within
@@ -76,4 +180,15 @@ inline int64_t CheckedPixelCount(int64_t width, int64_t height, int64_t alreadyU
     if (count > kMaxImagePixels - alreadyUsed)
         return -1;
     return count;
+}
+
+// Like CheckedPixelCount, but an empty picture (width or height 0) is a valid count of 0; only a
+// negative dimension or a count above the limit gives -1.
+inline int64_t CheckedPixelCountOrEmpty(int64_t width, int64_t height, int64_t alreadyUsed = 0)
+{
+    if (width < 0 || height < 0)
+        return -1;
+    if (width == 0 || height == 0)
+        return 0;
+    return CheckedPixelCount(width, height, alreadyUsed);
 }
