@@ -76,10 +76,10 @@ TEST_F(AniDecoder, IconChunksBecomeRecordsInFileOrder)
         EXPECT_EQ(r.width, i + 1);
         EXPECT_TRUE(r.loaded);
         EXPECT_EQ(r.bitsPerPixel, 24);
-        // Mask bit 1 puts 1 in bits 24-31.
-        EXPECT_EQ(r.pixels[size_t(r.width) * size_t(r.height - 1)], 0x01000000u | (0x010101u * uint32_t(i + 1)));
+        // Mask bit 1 (the top left pixel) puts 1 in bits 24-31.
+        EXPECT_EQ(r.pixels[0], 0x01000000u | (0x010101u * uint32_t(i + 1)));
         if (r.width > 1) {
-            EXPECT_EQ(r.pixels[0], 0x010101u * uint32_t(i + 1));
+            EXPECT_EQ(r.pixels[size_t(r.width) * size_t(r.height - 1)], 0x010101u * uint32_t(i + 1));
         }
     }
 }

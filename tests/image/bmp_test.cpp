@@ -54,7 +54,8 @@ TEST_F(BmpDecoder, DecodesEveryDepthOfTheSubset)
     }
     {
         BmpSpec s; // a 108-byte header puts the colour table at 14 + 108 = 122
-        s.width = 3, s.height = 1, s.depth = 4, s.headerSize = 108, s.palette = {0x102030, 0x405060, 0x708090};
+        s.width = 3, s.height = 1, s.depth = 4, s.headerSize = 108, s.coloursUsed = 3;
+        s.palette = {0x102030, 0x405060, 0x708090};
         s.pixelData = PackDibRows(3, 1, 4, {2, 1, 0});
         cases.push_back({"4-bit, 108-byte header", s, 3, 1, {0x708090, 0x405060, 0x102030}});
     }

@@ -14,7 +14,13 @@ bool IconTransparent(const imageData&, uint32_t pixel) { return (pixel >> 24) !=
 
 const ConformanceRules& RulesFor(const std::string& format)
 {
+    // 32-bit icon pictures: our decoders take transparency from the AND mask and drop the picture's own
+    // alpha byte; the reference follows the alpha byte. Where the two disagree, only colours compare.
     static const std::map<std::string, ConformanceException> exceptions = {
+        {"ico/imagers_bmp-32bpp-conflicting-and-mask.ico",
+         {"decode-rgb", "32-bit picture whose AND mask disagrees with its alpha; transparency comes from the mask"}},
+        {"ani/kde_test.ani",
+         {"decode-rgb", "32-bit frames with alpha 1 where the AND mask is set; transparency comes from the mask"}},
     };
     static const ConformanceRules icons = [] {
         ConformanceRules rules;

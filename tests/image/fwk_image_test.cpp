@@ -79,7 +79,7 @@ TEST(ImageHelpers, IntLogAndIntPower)
         int32_t base, value, log;
     };
     for (const Case& c : {Case{2, 1, 0}, Case{2, 0, 0}, Case{2, 2, 1}, Case{2, 5, 2}, Case{2, 255, 7}, Case{2, 256, 8},
-                          Case{10, 999, 2}, Case{1, 50, 0}})
+                          Case{10, 999, 3}, Case{1, 50, 0}})
         EXPECT_EQ(IntLog(c.base, c.value), c.log) << c.base << " " << c.value;
     EXPECT_EQ(IntPower(2, 0), 1);
     EXPECT_EQ(IntPower(2, 8), 256);

@@ -179,7 +179,11 @@ TEST_F(IcoDecoder, AFaultEndsDecodingAndKeepsEarlierPictures)
         cases.push_back({"offset above 2^31", f, 2, 1});
     }
     cases.push_back({"directory short", Bytes{0, 0, 1, 0, 3}, 1, 0});
-    cases.push_back({"entries short", Bytes(MakeIco({good, good}).begin(), MakeIco({good, good}).begin() + 30), 1, 0});
+    {
+        Bytes f = MakeIco({good, good});
+        f.resize(30);
+        cases.push_back({"entries short", f, 1, 0});
+    }
     cases.push_back({"no pictures", Bytes{0, 0, 2, 0, 0, 0}, 1, 0});
     for (const Case& c : cases) {
         auto decoded = decode(c.file);

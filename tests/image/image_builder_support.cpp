@@ -88,7 +88,8 @@ Bytes MakeBmp(const BmpSpec& spec)
     Put32(file, 0);
     Put32(file, offset);
     Bytes out = Concat({file, info, extra, palette});
-    if (out.size() < offset)
+    // A gap before the pixel data is filled; an offset far beyond the file is left pointing past its end.
+    if (out.size() < offset && offset - out.size() <= 65536)
         out.resize(offset, 0);
     out.insert(out.end(), spec.pixelData.begin(), spec.pixelData.end());
     return out;

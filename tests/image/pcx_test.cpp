@@ -129,7 +129,7 @@ TEST_F(PcxDecoder, RunLengthEdgeCases)
 TEST_F(PcxDecoder, WidthLargerThanTheLineReadsZeros)
 {
     {
-        auto decoded = decode(Concat({PcxHeader(Spec(1, 1, 20, 1, 1)), Bytes{0xFF}}));
+        auto decoded = decode(Concat({PcxHeader(Spec(1, 1, 20, 1, 1)), PcxEncode({0xFF})}));
         std::vector<uint32_t> expected(20, 0);
         std::fill_n(expected.begin(), 8, 0xFFFFFF);
         EXPECT_EQ(decoded->first->pixels, expected);
@@ -153,13 +153,14 @@ TEST_F(PcxDecoder, WidthLargerThanTheLineReadsZeros)
 TEST_F(PcxDecoder, FailureRows)
 {
     const PcxSpec rgb = Spec(3, 8, 2, 2, 2);
+    const Bytes rgbHeader = PcxHeader(rgb);
     const Bytes rgbData = Lines({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
     struct Case {
         const char* what;
         Bytes file;
     };
     std::vector<Case> cases = {
-        {"header short", Bytes(PcxHeader(rgb).begin(), PcxHeader(rgb).begin() + 127)},
+        {"header short", Bytes(rgbHeader.begin(), rgbHeader.begin() + 127)},
         {"data end before the picture", Concat({PcxHeader(rgb), Bytes(rgbData.begin(), rgbData.end() - 1)})},
         {"data end inside a run", Concat({PcxHeader(Spec(1, 1, 8, 1, 1)), Bytes{193}})},
         {"four planes of 1 bit", Concat({PcxHeader(Spec(4, 1, 8, 1, 1)), Bytes(4, 0)})},
