@@ -1,6 +1,13 @@
 // Decoding 12-megapixel pictures (24-bit BMP, TGA plain and run-length, three-plane PCX) fed from memory,
-// each against a plain memcpy of the same number of bytes measured in the same run. The counter
-// "vs_memcpy" is decode time divided by copy time; the aim is 3 or less.
+// each against a plain memcpy of the picture's 24-bit data (width * height * 3 bytes, which is also the
+// size of the uncompressed files) measured in the same run. The counter "vs_memcpy" is decode time
+// divided by copy time; the aim is 3 or less.
+//
+// Each format runs twice: "Fresh" decodes into a new list every time, as the question window does, so
+// it includes the kernel handing out and clearing 48 MB of new pages; "Reused" decodes into a record
+// that already holds a picture of that size (LoadImage on a non-empty list), which leaves the
+// decoder's own work, comparable with a copy into memory already in use.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -156,22 +163,24 @@ Bytes MakePcx24()
     return out;
 }
 
-// Seconds per plain copy of count bytes into a buffer that is already in use.
+// Seconds per plain copy of count bytes into a buffer that is already in use (the median of several
+// copies, so one disturbed copy does not move the reference).
 double MemcpySeconds(size_t count)
 {
     static Bytes source;
     static Bytes target;
     source.assign(count, 0x5A);
     target.assign(count, 0);
-    const int rounds = 10;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
+    std::vector<double> seconds;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         std::memcpy(target.data(), source.data(), count);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / rounds;
+    std::nth_element(seconds.begin(), seconds.begin() + 10, seconds.end());
+    return seconds[10];
 }
 
 struct Format {
@@ -180,7 +189,7 @@ struct Format {
     void (*decode)(const std::string&, imageData*&);
 };
 
-void DecodeBench(benchmark::State& state, const Format& format)
+void DecodeBench(benchmark::State& state, const Format& format, bool reuse)
 {
     static bool started = false;
     if (!started) {
@@ -191,34 +200,50 @@ void DecodeBench(benchmark::State& state, const Format& format)
     const Bytes file = format.make();
     const size_t size = file.size();
     AddMemoryFile(format.name, file);
+    imageData* kept = nullptr;
+    if (reuse) {
+        NewImageFrame(kept);
+        format.decode(format.name, kept);
+    }
     double decodeSeconds = 0;
     int64_t decodes = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        imageData* list = nullptr;
-        NewImageFrame(list);
+        imageData* list = kept;
+        if (!reuse)
+            NewImageFrame(list);
         format.decode(format.name, list);
         benchmark::DoNotOptimize(list->pixels.data());
         if (list->width != kWidth || list->invalid)
             state.SkipWithError("the picture did not decode");
-        FreeImage(list);
+        if (!reuse)
+            FreeImage(list);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         decodeSeconds += elapsed.count();
         ++decodes;
     }
-    state.SetBytesProcessed(int64_t(size) * decodes);
+    FreeImage(kept);
+    const size_t pictureBytes = size_t(kWidth) * size_t(kHeight) * 3;
+    state.SetBytesProcessed(int64_t(pictureBytes) * decodes);
+    state.counters["file_bytes"] = double(size);
     if (decodes > 0)
-        state.counters["vs_memcpy"] = (decodeSeconds / double(decodes)) / MemcpySeconds(size);
+        state.counters["vs_memcpy"] = (decodeSeconds / double(decodes)) / MemcpySeconds(pictureBytes);
     ClearMemoryFiles();
 }
 
-void BM_DecodeBmp24(benchmark::State& state) { DecodeBench(state, {"bench.bmp", MakeBmp24, DecodeBMP}); }
-void BM_DecodeTgaPlain(benchmark::State& state) { DecodeBench(state, {"bench.tga", MakeTgaPlain, DecodeTGA}); }
-void BM_DecodeTgaRunLength(benchmark::State& state)
-{
-    DecodeBench(state, {"bench-rle.tga", MakeTgaRunLength, DecodeTGA});
-}
-void BM_DecodePcx24(benchmark::State& state) { DecodeBench(state, {"bench.pcx", MakePcx24, DecodePCX}); }
+const Format kBmp = {"bench.bmp", MakeBmp24, DecodeBMP};
+const Format kTgaPlain = {"bench.tga", MakeTgaPlain, DecodeTGA};
+const Format kTgaRunLength = {"bench-rle.tga", MakeTgaRunLength, DecodeTGA};
+const Format kPcx = {"bench.pcx", MakePcx24, DecodePCX};
+
+void BM_Fresh_DecodeBmp24(benchmark::State& state) { DecodeBench(state, kBmp, false); }
+void BM_Fresh_DecodeTgaPlain(benchmark::State& state) { DecodeBench(state, kTgaPlain, false); }
+void BM_Fresh_DecodeTgaRunLength(benchmark::State& state) { DecodeBench(state, kTgaRunLength, false); }
+void BM_Fresh_DecodePcx24(benchmark::State& state) { DecodeBench(state, kPcx, false); }
+void BM_Reused_DecodeBmp24(benchmark::State& state) { DecodeBench(state, kBmp, true); }
+void BM_Reused_DecodeTgaPlain(benchmark::State& state) { DecodeBench(state, kTgaPlain, true); }
+void BM_Reused_DecodeTgaRunLength(benchmark::State& state) { DecodeBench(state, kTgaRunLength, true); }
+void BM_Reused_DecodePcx24(benchmark::State& state) { DecodeBench(state, kPcx, true); }
 
 // The reference on its own, for each file's size.
 void BM_Memcpy(benchmark::State& state)
@@ -234,10 +259,14 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(count) * state.iterations());
 }
 
-BENCHMARK(BM_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodePcx24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fresh_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fresh_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fresh_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fresh_DecodePcx24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reused_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reused_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reused_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reused_DecodePcx24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Arg(int64_t(kWidth) * kHeight * 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -75,6 +75,12 @@ public:
         return seekTo(position_ + count);
     }
     int64_t position() const { return position_; }
+    // Whether the file holds count bytes from position on. Decoders ask before they size a picture
+    // whose data must be complete, so a short file is turned away without a large allocation.
+    bool holds(int64_t position, int64_t count) const
+    {
+        return position >= 0 && count >= 0 && position + count <= int64_t(size());
+    }
     bool eof() const { return DataFileEof(handle_); }
     int32_t size() const { return DataFileSize(handle_); }
 
@@ -115,16 +121,41 @@ inline uint32_t LoadU32le(const uint8_t* p)
 }
 inline int32_t LoadS32le(const uint8_t* p) { return int32_t(LoadU32le(p)); }
 
-// Byte-at-a-time access to a stream of run-length data, fetched from the reader in large blocks so a
-// decoder's inner loop never calls the data file layer per byte. Bytes beyond what arrived are never
-// handed out: next() fails once the file has ended.
+// A window onto a stream of run-length data, fetched from the reader in large blocks so a decoder's
+// inner loop never calls the data file layer per byte. ensure(n) makes n bytes visible at data() when
+// the file still has them; bytes beyond what arrived are never handed out.
 class BlockByteSource {
 public:
     explicit BlockByteSource(ImageReader& reader, size_t blockSize = 64 * 1024) : reader_(reader), block_(blockSize) {}
 
+    // Whether count bytes (at most the block size) are visible; fewer remain only at the end of the data.
+    bool ensure(size_t count)
+    {
+        if (len_ - pos_ >= count)
+            return true;
+        if (ended_)
+            return false;
+        std::memmove(block_.data(), block_.data() + pos_, len_ - pos_);
+        len_ -= pos_;
+        pos_ = 0;
+        while (len_ < count && !ended_) {
+            const int32_t got = reader_.readSome(block_.data() + len_, int32_t(block_.size() - len_));
+            if (got <= 0) {
+                ended_ = true;
+                break;
+            }
+            fetched_ += got;
+            len_ += size_t(got);
+        }
+        return len_ >= count;
+    }
+    const uint8_t* data() const { return block_.data() + pos_; }
+    size_t available() const { return len_ - pos_; }
+    void advance(size_t count) { pos_ += std::min(count, len_ - pos_); }
+
     bool next(uint8_t& byte)
     {
-        if (pos_ == len_ && !refill())
+        if (!ensure(1))
             return false;
         byte = block_[pos_++];
         return true;
@@ -133,12 +164,10 @@ public:
     size_t take(uint8_t* out, size_t count)
     {
         size_t done = 0;
-        while (done < count) {
-            if (pos_ == len_ && !refill())
-                break;
-            const size_t n = std::min(count - done, len_ - pos_);
-            std::memcpy(out + done, block_.data() + pos_, n);
-            pos_ += n;
+        while (done < count && ensure(1)) {
+            const size_t n = std::min(count - done, available());
+            std::memcpy(out + done, data(), n);
+            advance(n);
             done += n;
         }
         return done;
@@ -147,21 +176,6 @@ public:
     int64_t fetched() const { return fetched_; }
 
 private:
-    bool refill()
-    {
-        if (ended_)
-            return false;
-        const int32_t got = reader_.readSome(block_.data(), int32_t(block_.size()));
-        if (got <= 0) {
-            ended_ = true;
-            return false;
-        }
-        fetched_ += got;
-        pos_ = 0;
-        len_ = size_t(got);
-        return true;
-    }
-
     ImageReader& reader_;
     std::vector<uint8_t> block_;
     size_t pos_ = 0;

@@ -1,9 +1,11 @@
 // Windows bitmaps (".BMP"): uncompressed and bit-field bodies at depths 1, 2, 4, 8, 16, 24 and 32.
+#include <algorithm>
 #include <cstdint>
 
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageBMPBody.h"
+#include "image/fwkImagePixels.h"
 
 namespace {
 
@@ -69,24 +71,30 @@ void DecodeBMP(const std::string& fileName, imageData*& list)
     const bool topDown = storedHeight < 0;
     const int64_t height = topDown ? -int64_t(storedHeight) : int64_t(storedHeight);
     const int64_t count = CheckedPixelCountOrEmpty(storedWidth, height);
-    if (count < 0) {
+    const bool indexed = depth <= 8 && IsSupportedDepth(depth);
+    // Indexed rows must all be there; a file too short for them is turned away before the picture is
+    // sized.
+    if (count < 0 ||
+        (indexed && (!dataReachable || !reader.holds(pixelOffset, DibRowsBytes(storedWidth, height, depth))))) {
         SetErrorImage(&record);
         return;
     }
     record.width = storedWidth;
     record.height = int32_t(height);
     record.bitsPerPixel = uint8_t(depth);
-    record.pixels.assign(size_t(count), 0);
+    PreparePixels(record, size_t(count));
 
     const DibRows rows{storedWidth, height, depth, topDown};
-    if (depth <= 8 && IsSupportedDepth(depth)) {
-        if (!dataReachable || !ReadIndexedRows(reader, record, rows)) {
+    if (indexed) {
+        if (!ReadIndexedRows(reader, record, rows)) {
             SetErrorImage(&record);
             return;
         }
     } else if (IsSupportedDepth(depth) && dataReachable) {
         ReadDirectRows(reader, record, rows, layout, true);
+    } else {
+        // Any other depth leaves the picture black, as does pixel data that cannot be reached at all.
+        std::fill(record.pixels.begin(), record.pixels.end(), 0u);
     }
-    // Any other depth leaves the picture black, as does pixel data that cannot be reached at all.
     record.loaded = true;
 }

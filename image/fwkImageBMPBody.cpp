@@ -1,5 +1,7 @@
 #include "image/fwkImageBMPBody.h"
 
+#include "image/fwkImagePixels.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,10 +14,13 @@ constexpr int64_t kPiecePixels = 16384;
 
 // Reads the rows of a body piece by piece and hands each piece to convert(bytes, firstOutput, count);
 // the first byte of a piece is always the first byte of its first pixel. Strict: a short read stops
-// the walk with false. Not strict: once the file has ended, the remaining pieces see the buffer as it
-// was last filled.
+// the walk with false. Not strict: the piece that meets the end of the file keeps what the buffer held
+// before for its missing bytes, and the pixels after it become black.
+// overwrite: convert sets every pixel of its piece (so rows may be streamed out); otherwise it reads
+// the pixels it changes.
 template <class Convert>
-bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int depth, bool strict, Convert convert)
+bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int depth, bool strict, bool overwrite,
+              Convert convert)
 {
     if (rows.width <= 0 || rows.height <= 0)
         return true;
@@ -23,7 +28,7 @@ bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int d
     const int64_t rowBytes = (dataBytes + 3) / 4 * 4;
     const int64_t piecePixels = std::min(rows.width, kPiecePixels);
     std::vector<uint8_t> buffer(size_t(piecePixels * depth / 8 + 8), 0);
-    bool exhausted = false;
+    RowStore store(overwrite ? record.pixels.size() : 0, size_t(piecePixels));
     for (int64_t k = 0; k < rows.height; ++k) {
         const int64_t y = rows.topDown ? k : rows.height - 1 - k;
         uint32_t* out = record.pixels.data() + y * rows.width;
@@ -32,13 +37,26 @@ bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int d
             const int64_t firstByte = x * depth / 8;
             // The last piece of a row takes the row's padding with it.
             const int64_t bytes = x + count == rows.width ? rowBytes - firstByte : count * depth / 8;
+            uint32_t* converted = store.scratch(out + x);
             if (strict) {
                 if (!reader.readExact(buffer.data(), int32_t(bytes)))
                     return false;
-            } else if (!exhausted && reader.readSome(buffer.data(), int32_t(bytes)) < bytes) {
-                exhausted = true;
+                convert(buffer.data(), converted, count);
+                store.put(out + x, converted, size_t(count));
+            } else {
+                const bool complete = reader.readSome(buffer.data(), int32_t(bytes)) == bytes;
+                convert(buffer.data(), converted, count);
+                store.put(out + x, converted, size_t(count));
+                if (!complete) {
+                    // The data ended: what was not reached is black.
+                    std::fill(out + x + count, out + rows.width, 0u);
+                    for (int64_t later = k + 1; later < rows.height; ++later) {
+                        const int64_t row = rows.topDown ? later : rows.height - 1 - later;
+                        std::fill_n(record.pixels.data() + row * rows.width, rows.width, 0u);
+                    }
+                    return true;
+                }
             }
-            convert(buffer.data(), out + x, count);
         }
     }
     return true;
@@ -69,6 +87,13 @@ BitField BitFieldFromMask(uint32_t channelMask)
     return {shift, shifted & 0xFFu, maximum};
 }
 
+int64_t DibRowsBytes(int64_t width, int64_t height, int depth)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return ((depth * width + 7) / 8 + 3) / 4 * 4 * height;
+}
+
 int ColourTableCount(uint32_t coloursUsed, int depth)
 {
     const uint32_t count = coloursUsed > 0 ? coloursUsed : uint32_t(IntPower(2, depth));
@@ -93,14 +118,14 @@ bool ReadIndexedRows(ImageReader& reader, imageData& record, const DibRows& rows
     const auto& palette = record.palette;
     const int depth = rows.depth;
     if (depth == 8) {
-        return WalkRows(reader, record, rows, 8, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
+        return WalkRows(reader, record, rows, 8, true, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
             for (int64_t i = 0; i < count; ++i)
                 out[i] = palette[in[i]];
         });
     }
     const int perByte = 8 / depth;
     const unsigned indexMask = (1u << depth) - 1u;
-    return WalkRows(reader, record, rows, depth, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
+    return WalkRows(reader, record, rows, depth, true, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
         for (int64_t i = 0; i < count; ++i) {
             const int slot = int(i % perByte);
             const unsigned index = (in[i / perByte] >> (8 - depth * (slot + 1))) & indexMask;
@@ -117,7 +142,7 @@ void ReadDirectRows(ImageReader& reader, imageData& record, const DibRows& rows,
         const auto red = ScaleTable(layout.red);
         const auto green = ScaleTable(layout.green);
         const auto blue = ScaleTable(layout.blue);
-        WalkRows(reader, record, rows, 16, false, [&](const uint8_t* in, uint32_t* out, int64_t count) {
+        WalkRows(reader, record, rows, 16, false, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
             for (int64_t i = 0; i < count; ++i) {
                 const uint32_t v = LoadU16le(in + 2 * i);
                 const uint32_t r = red[(v >> layout.red.shift) & layout.red.mask];
@@ -129,17 +154,13 @@ void ReadDirectRows(ImageReader& reader, imageData& record, const DibRows& rows,
         break;
     }
     case 24:
-        WalkRows(reader, record, rows, 24, false, [](const uint8_t* in, uint32_t* out, int64_t count) {
-            for (int64_t i = 0; i < count; ++i, in += 3)
-                out[i] = uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
-        });
+        WalkRows(reader, record, rows, 24, false, true,
+                 [](const uint8_t* in, uint32_t* out, int64_t count) { ExpandBgr24(in, out, count); });
         break;
     case 32: {
         const uint32_t keep = keepFourthByte ? 0xFFFFFFFFu : 0x00FFFFFFu;
-        WalkRows(reader, record, rows, 32, false, [keep](const uint8_t* in, uint32_t* out, int64_t count) {
-            for (int64_t i = 0; i < count; ++i)
-                out[i] = LoadU32le(in + 4 * i) & keep;
-        });
+        WalkRows(reader, record, rows, 32, false, true,
+                 [keep](const uint8_t* in, uint32_t* out, int64_t count) { CopyBgra32(in, out, count, keep); });
         break;
     }
     default:
@@ -149,7 +170,7 @@ void ReadDirectRows(ImageReader& reader, imageData& record, const DibRows& rows,
 
 bool ReadMaskRows(ImageReader& reader, imageData& record, const DibRows& rows, uint32_t topByte)
 {
-    return WalkRows(reader, record, rows, 1, true, [topByte](const uint8_t* in, uint32_t* out, int64_t count) {
+    return WalkRows(reader, record, rows, 1, true, false, [topByte](const uint8_t* in, uint32_t* out, int64_t count) {
         for (int64_t i = 0; i < count; ++i)
             if ((in[i >> 3] >> (7 - (i & 7))) & 1)
                 out[i] |= topByte;
@@ -174,10 +195,16 @@ bool DecodeIconPicture(ImageReader& reader, const uint8_t* header, imageData& re
     const int64_t count = CheckedPixelCountOrEmpty(width, height, others);
     if (count < 0)
         return false;
+    // Colour table, rows and mask are read one after another and the mask must be complete, so a file
+    // that cannot hold them all is a fault whatever the depth; it is found before the picture is sized.
+    const int64_t tableBytes = depth <= 8 ? int64_t(ColourTableCount(coloursUsed, depth)) * 4 : 0;
+    if (!reader.holds(reader.position(),
+                      tableBytes + DibRowsBytes(width, height, depth) + DibRowsBytes(width, height, 1)))
+        return false;
     record.width = width;
     record.height = height;
     record.bitsPerPixel = uint8_t(depth);
-    record.pixels.assign(size_t(count), 0);
+    PreparePixels(record, size_t(count));
     allPixels = others + count;
 
     const DibRows rows{width, height, depth, false};

@@ -36,6 +36,9 @@ struct DibRows {
 // Entries of the colour table: 2^depth or colours used, held in 8 bits (0 reads 256).
 int ColourTableCount(uint32_t coloursUsed, int depth);
 
+// Bytes of height rows of width pixels at depth bits, each row padded to 4 bytes.
+int64_t DibRowsBytes(int64_t width, int64_t height, int depth);
+
 // Reads count entries (blue, green, red, unused) into palette[0..count-1]; false when short.
 bool ReadColourTable(ImageReader& reader, imageData& record, int count);
 

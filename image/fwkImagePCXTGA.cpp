@@ -7,6 +7,7 @@
 
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
+#include "image/fwkImagePixels.h"
 
 namespace {
 
@@ -54,19 +55,42 @@ bool FillPcxLine(BlockByteSource& source, uint8_t* line, size_t lineBytes)
 {
     size_t pos = 0;
     while (pos < lineBytes) {
-        uint8_t byte;
-        if (!source.next(byte))
+        source.ensure(2);
+        const uint8_t* p = source.data();
+        const uint8_t* const end = p + source.available();
+        if (p == end)
             return false;
-        if (byte >= 192) {
-            uint8_t value;
-            if (!source.next(value))
-                return false;
-            const size_t run = std::min<size_t>(byte & 63u, lineBytes - pos);
-            std::memset(line + pos, value, run);
-            pos += run;
-        } else {
-            line[pos++] = byte;
+        // While two bytes are visible a run byte always has its value byte.
+        while (pos < lineBytes && end - p >= 2) {
+            // Eight plain bytes at once when none of them has both high bits set.
+            if (end - p >= 8 && lineBytes - pos >= 8) {
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                if ((word & (word << 1) & 0x8080808080808080ull) == 0) {
+                    std::memcpy(line + pos, p, 8);
+                    p += 8;
+                    pos += 8;
+                    continue;
+                }
+            }
+            const uint8_t byte = *p++;
+            if (byte >= 192) {
+                const uint8_t value = *p++;
+                const size_t run = std::min<size_t>(byte & 63u, lineBytes - pos);
+                std::memset(line + pos, value, run);
+                pos += run;
+            } else {
+                line[pos++] = byte;
+            }
         }
+        if (pos < lineBytes && end - p == 1) {
+            if (*p < 192)
+                line[pos++] = *p++;
+            else if (end - source.data() < 2)
+                return false; // the data end between a run byte and its value
+            // otherwise the run byte waits for the next window, which brings its value
+        }
+        source.advance(size_t(p - source.data()));
     }
     return true;
 }
@@ -91,13 +115,11 @@ inline uint32_t TgaPixel(const uint8_t* p, int bytesPerPixel)
 void ConvertTgaPixels(const uint8_t* in, uint32_t* out, int64_t count, int bytesPerPixel)
 {
     if (bytesPerPixel == 3) {
-        for (int64_t i = 0; i < count; ++i, in += 3)
-            out[i] = uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
+        ExpandBgr24(in, out, count);
         return;
     }
     if (bytesPerPixel == 4) {
-        for (int64_t i = 0; i < count; ++i)
-            out[i] = LoadU32le(in + 4 * i);
+        CopyBgra32(in, out, count, 0xFFFFFFFFu);
         return;
     }
     for (int64_t i = 0; i < count; ++i, in += bytesPerPixel)
@@ -105,16 +127,21 @@ void ConvertTgaPixels(const uint8_t* in, uint32_t* out, int64_t count, int bytes
 }
 
 // Places the pixels of a run-length TGA in storage order, each stored row where the row order puts it.
+// A row is gathered whole before it is stored.
 class TgaPixelSink {
 public:
-    TgaPixelSink(imageData& record, bool topDown) : record_(record), topDown_(topDown) {}
+    TgaPixelSink(imageData& record, bool topDown)
+        : record_(record), topDown_(topDown), store_(record.pixels.size(), size_t(record.width))
+    {
+        startRow();
+    }
 
     bool full() const { return row_ >= record_.height; }
     void repeat(uint32_t value, int64_t times)
     {
         while (times > 0 && !full()) {
             const int64_t n = std::min<int64_t>(times, record_.width - column_);
-            std::fill_n(rowStart() + column_, n, value);
+            std::fill_n(current_ + column_, n, value);
             advance(n);
             times -= n;
         }
@@ -123,30 +150,45 @@ public:
     {
         while (count > 0 && !full()) {
             const int64_t n = std::min<int64_t>(count, record_.width - column_);
-            ConvertTgaPixels(in, rowStart() + column_, n, bytesPerPixel);
+            ConvertTgaPixels(in, current_ + column_, n, bytesPerPixel);
             in += n * bytesPerPixel;
             advance(n);
             count -= n;
         }
     }
+    // Black for every pixel not produced yet.
+    void clearRest()
+    {
+        while (!full())
+            repeat(0, record_.width - column_);
+    }
 
 private:
-    uint32_t* rowStart()
+    uint32_t* target() const
     {
         const int64_t y = topDown_ ? row_ : record_.height - 1 - row_;
         return record_.pixels.data() + y * record_.width;
+    }
+    void startRow()
+    {
+        if (!full())
+            current_ = store_.scratch(target());
     }
     void advance(int64_t n)
     {
         column_ += n;
         if (column_ == record_.width) {
+            store_.put(target(), current_, size_t(record_.width));
             column_ = 0;
             ++row_;
+            startRow();
         }
     }
 
     imageData& record_;
     bool topDown_;
+    RowStore store_;
+    uint32_t* current_ = nullptr;
     int64_t row_ = 0;
     int64_t column_ = 0;
 };
@@ -156,25 +198,32 @@ private:
 bool DecodeTgaRunLength(BlockByteSource& source, imageData& record, bool topDown, int bytesPerPixel)
 {
     TgaPixelSink sink(record, topDown);
-    uint8_t packet[128 * 32];
+    const size_t largestPacket = 1 + 128 * size_t(bytesPerPixel);
     while (!sink.full()) {
-        uint8_t header;
-        if (!source.next(header))
-            return false;
+        source.ensure(largestPacket);
+        if (source.available() == 0)
+            break;
+        const uint8_t* p = source.data();
+        const uint8_t header = p[0];
+        const size_t pixels = header >= 128 ? 1 : size_t(header) + 1;
+        const size_t wanted = pixels * size_t(bytesPerPixel);
+        const size_t got = std::min(wanted, source.available() - 1);
         if (header >= 128) {
-            if (source.take(packet, size_t(bytesPerPixel)) < size_t(bytesPerPixel))
-                return false;
-            sink.repeat(TgaPixel(packet, bytesPerPixel), header - 127);
-        } else {
-            const size_t wanted = size_t(header + 1) * size_t(bytesPerPixel);
-            const size_t got = source.take(packet, wanted);
-            const int64_t whole = bytesPerPixel == 0 ? header + 1 : int64_t(got) / bytesPerPixel;
-            sink.copy(packet, whole, bytesPerPixel);
             if (got < wanted)
-                return false;
+                break;
+            sink.repeat(TgaPixel(p + 1, bytesPerPixel), header - 127);
+        } else {
+            const int64_t whole = bytesPerPixel == 0 ? int64_t(pixels) : int64_t(got) / bytesPerPixel;
+            sink.copy(p + 1, whole, bytesPerPixel);
+            if (got < wanted)
+                break;
         }
+        source.advance(1 + wanted);
     }
-    return true;
+    if (sink.full())
+        return true;
+    sink.clearRest();
+    return false;
 }
 
 } // namespace
@@ -199,28 +248,27 @@ void DecodePCX(const std::string& fileName, imageData*& list)
     const size_t bytesPerLine = LoadU16le(header + 66);
 
     const int64_t count = CheckedPixelCountOrEmpty(width, height);
-    if (count < 0) {
+    const PcxKind kind = PcxKindOf(planes, bitsPerPlane);
+    const size_t lineBytes = size_t(planes) * bytesPerLine;
+    // Every data byte fills at most 63 bytes of a line, so a file too short for the lines it claims
+    // ends in the error picture; it is turned away before the picture is sized.
+    const int64_t leastData = height > 0 ? height * int64_t((lineBytes + 62) / 63) : 0;
+    if (count < 0 || (height > 0 && kind == PcxKind::Unsupported) || !reader.holds(128, leastData)) {
         SetErrorImage(&record);
         return;
     }
     record.width = int32_t(width);
     record.height = int32_t(height);
     record.bitsPerPixel = uint8_t(bitsPerPlane * planes);
-    record.pixels.assign(size_t(count), 0);
+    PreparePixels(record, size_t(count));
 
-    const PcxKind kind = PcxKindOf(planes, bitsPerPlane);
     if (kind == PcxKind::Indexed && version == 5 && !ReadPcxPalette(reader, record)) {
-        SetErrorImage(&record);
-        return;
-    }
-    if (height > 0 && kind == PcxKind::Unsupported) {
         SetErrorImage(&record);
         return;
     }
 
     // Bytes a row's pixels are taken from; beyond the decoded line they read as 0, so a width larger
     // than the line reaches no byte outside the buffer.
-    const size_t lineBytes = size_t(planes) * bytesPerLine;
     size_t needed = 0;
     if (kind == PcxKind::Mono)
         needed = size_t(width + 7) / 8;
@@ -231,6 +279,7 @@ void DecodePCX(const std::string& fileName, imageData*& list)
     std::vector<uint8_t> line(std::max(lineBytes, needed), 0);
 
     BlockByteSource source(reader);
+    RowStore store{size_t(count), size_t(width)};
     const uint8_t* red = line.data();
     const uint8_t* green = line.data() + bytesPerLine;
     const uint8_t* blue = line.data() + 2 * bytesPerLine;
@@ -239,7 +288,8 @@ void DecodePCX(const std::string& fileName, imageData*& list)
             SetErrorImage(&record);
             return;
         }
-        uint32_t* out = record.pixels.data() + y * width;
+        uint32_t* const target = record.pixels.data() + y * width;
+        uint32_t* const out = store.scratch(target);
         switch (kind) {
         case PcxKind::Mono:
             for (int64_t x = 0; x < width; ++x)
@@ -256,6 +306,7 @@ void DecodePCX(const std::string& fileName, imageData*& list)
         case PcxKind::Unsupported:
             break;
         }
+        store.put(target, out, size_t(width));
     }
     record.loaded = true;
 }
@@ -279,15 +330,16 @@ void DecodeTGA(const std::string& fileName, imageData*& list)
     const bool topDown = (header[17] & 0x20) != 0;
 
     const int64_t count = CheckedPixelCountOrEmpty(width, height);
-    if (count < 0) {
+    const int bytesPerPixel = depth / 8;
+    // Uncompressed pixels must all be there; a short file is turned away before the picture is sized.
+    if (count < 0 || (!runLength && !reader.holds(18, count * bytesPerPixel))) {
         SetErrorImage(&record);
         return;
     }
     record.width = int32_t(width);
     record.height = int32_t(height);
     record.bitsPerPixel = uint8_t(depth);
-    record.pixels.assign(size_t(count), 0);
-    const int bytesPerPixel = depth / 8;
+    PreparePixels(record, size_t(count));
 
     if (runLength) {
         const int64_t rest = int64_t(reader.size()) - 18;
@@ -300,13 +352,17 @@ void DecodeTGA(const std::string& fileName, imageData*& list)
         }
     } else {
         std::vector<uint8_t> row(size_t(width) * size_t(bytesPerPixel));
+        RowStore store{size_t(count), size_t(width)};
         for (int64_t k = 0; k < height; ++k) {
             if (!reader.readExact(row.data(), int32_t(row.size()))) {
                 SetErrorImage(&record);
                 return;
             }
             const int64_t y = topDown ? k : height - 1 - k;
-            ConvertTgaPixels(row.data(), record.pixels.data() + y * width, width, bytesPerPixel);
+            uint32_t* const target = record.pixels.data() + y * width;
+            uint32_t* const out = store.scratch(target);
+            ConvertTgaPixels(row.data(), out, width, bytesPerPixel);
+            store.put(target, out, size_t(width));
         }
     }
     record.loaded = true;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -145,8 +146,9 @@ Bytes MakeIco(const std::vector<Bytes>& pictures, uint16_t type)
 
 Bytes PngBlob()
 {
-    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    out.resize(60, 0);
+    static const uint8_t start[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    Bytes out(60, 0);
+    std::copy(std::begin(start), std::end(start), out.begin());
     return out;
 }
 
