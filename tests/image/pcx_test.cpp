@@ -192,6 +192,18 @@ TEST_F(PcxDecoder, EmptyPictureReadsNoRows)
     EXPECT_TRUE(decoded->first->pixels.empty());
 }
 
+// Found by fuzzing: no planes, 256 bytes per line and no rows. The decoder worked out plane positions
+// inside an empty line buffer.
+TEST_F(PcxDecoder, NoPlanesAndNoRowsFromAFuzzedFile)
+{
+    DecodedList decoded(std::string(ZEB_FIXTURES_DIR) + "/image/pcx-no-planes-no-rows.pcx");
+    EXPECT_FALSE(decoded.first->invalid);
+    EXPECT_TRUE(decoded.first->loaded);
+    EXPECT_EQ(decoded.first->width, 1);
+    EXPECT_EQ(decoded.first->height, 0);
+    EXPECT_TRUE(decoded.first->pixels.empty());
+}
+
 TEST_F(PcxDecoder, TruncationAtEveryLength)
 {
     const Bytes rgb = Concat({PcxHeader(Spec(3, 8, 3, 2, 4)), Lines({Bytes(12, 200), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}})});
