@@ -266,6 +266,11 @@ void DecodePCX(const std::string& fileName, imageData*& list)
         SetErrorImage(&record);
         return;
     }
+    if (height <= 0) {
+        // No row to read; the line buffer (and the planes inside it) may not even exist.
+        record.loaded = true;
+        return;
+    }
 
     // Bytes a row's pixels are taken from; beyond the decoded line they read as 0, so a width larger
     // than the line reaches no byte outside the buffer.
