@@ -1,0 +1,381 @@
+#include "image/fwkImageJPGScan.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "image/fwkImageJPGTransform.h"
+
+namespace jpeg {
+
+namespace {
+
+// Markers met inside the entropy-coded data, reported when the bits before them have been used.
+enum : uint8_t {
+    kRestartMet = 1, // RST0-RST7 read by the bit reader
+    kEndMet = 2,     // EOI: the scan ends before the next block
+    kFault = 4,      // a read failure or a marker that does not belong here
+};
+
+// The entropy-coded data as a stream of bits, most significant first, with stuffed zero bytes
+// removed. Bytes are read ahead into a 64-bit buffer; a marker met while reading ahead is kept with
+// the bit position at which the byte-by-byte reading of the data would meet it (when the last bit
+// of the byte before it is used), and reported from that point on.
+class EntropyReader {
+public:
+    explicit EntropyReader(ByteSource& in) : in_(in), raw_(kChunk), rawBase_(in.position()) {}
+
+    // The first byte of the scan, where a restart marker is not expected.
+    void start() { push(true); }
+
+    int bits() const { return bits_; }
+    void refill()
+    {
+        while (bits_ <= 56)
+            push(false);
+    }
+    uint32_t peek(int count) const { return uint32_t(acc_ >> (64 - count)); }
+    void skip(int count)
+    {
+        acc_ <<= count;
+        bits_ -= count;
+    }
+
+    // The markers met up to the bits used so far (the byte holding the next bit has been read).
+    uint8_t due()
+    {
+        if (bits_ == 0)
+            push(false);
+        return consumed() >= nextEvent_ ? takeEvents() : 0;
+    }
+
+    // The restart at the end of an interval: the bits left in the current byte are dropped, the
+    // next two bytes must be a restart marker, and the byte after it is read as the new current
+    // byte. Returns the markers met on that byte.
+    uint8_t restart()
+    {
+        const int64_t resume = rawEnd_[(consumed() / 8) & 15];
+        if (resume >= rawBase_ && resume <= rawBase_ + int64_t(rawLength_)) {
+            rawPosition_ = size_t(resume - rawBase_);
+        } else {
+            rawLength_ = rawPosition_ = 0;
+            rawBase_ = resume;
+            if (!in_.seek(resume))
+                return kFault;
+        }
+        acc_ = 0;
+        bits_ = 0;
+        pushed_ = 0;
+        events_.clear();
+        eventHead_ = 0;
+        nextEvent_ = kNoEvent;
+        faulted_ = false;
+        if (raw() != 0xFF)
+            return kFault;
+        const int marker = raw();
+        if (marker < 0xD0 || marker > 0xD7)
+            return kFault;
+        push(false);
+        return takeEvents();
+    }
+
+private:
+    static constexpr size_t kChunk = 65536;
+    static constexpr uint64_t kNoEvent = ~uint64_t(0);
+
+    struct Event {
+        uint64_t bit;
+        uint8_t flags;
+    };
+
+    uint64_t consumed() const { return pushed_ * 8 - uint64_t(bits_); }
+
+    int raw()
+    {
+        if (rawPosition_ < rawLength_)
+            return raw_[rawPosition_++];
+        rawBase_ += int64_t(rawLength_);
+        rawPosition_ = 0;
+        rawLength_ = size_t(in_.bytes(raw_.data(), int32_t(kChunk)));
+        return rawLength_ > 0 ? raw_[rawPosition_++] : -1;
+    }
+
+    // Appends the next data byte. After a fault the data reads as zero bits; the fault itself ends
+    // the scan as soon as it is due.
+    void push(bool scanStart)
+    {
+        uint8_t flags = 0;
+        int value = 0;
+        while (!faulted_) {
+            const int b = raw();
+            if (b < 0) {
+                flags |= kFault;
+                break;
+            }
+            if (b != 0xFF) {
+                value = b;
+                break;
+            }
+            const int marker = raw();
+            if (marker == 0x00) {
+                value = 0xFF;
+                break;
+            }
+            if (marker == 0xD9) {
+                flags |= kEndMet;
+                value = 0xFF;
+                break;
+            }
+            if (!scanStart && marker >= 0xD0 && marker <= 0xD7) {
+                flags |= kRestartMet; // the byte after the marker is the data byte
+                continue;
+            }
+            flags |= kFault;
+            break;
+        }
+        if (flags & kFault) {
+            faulted_ = true;
+            value = 0;
+        }
+        acc_ |= uint64_t(value) << (56 - bits_);
+        bits_ += 8;
+        rawEnd_[pushed_ & 15] = rawBase_ + int64_t(rawPosition_);
+        if (flags) {
+            events_.push_back({pushed_ * 8, flags});
+            nextEvent_ = std::min(nextEvent_, pushed_ * 8);
+        }
+        ++pushed_;
+    }
+
+    uint8_t takeEvents()
+    {
+        uint8_t flags = 0;
+        const uint64_t used = consumed();
+        while (eventHead_ < events_.size() && events_[eventHead_].bit <= used)
+            flags |= events_[eventHead_++].flags;
+        if (eventHead_ == events_.size()) {
+            events_.clear();
+            eventHead_ = 0;
+            nextEvent_ = kNoEvent;
+        } else {
+            nextEvent_ = events_[eventHead_].bit;
+        }
+        return flags;
+    }
+
+    ByteSource& in_;
+    std::vector<uint8_t> raw_;
+    int64_t rawBase_;          // file position of raw_[0]
+    size_t rawPosition_ = 0;
+    size_t rawLength_ = 0;
+    uint64_t acc_ = 0;         // the next bits, most significant first
+    int bits_ = 0;             // how many of them are valid
+    uint64_t pushed_ = 0;      // data bytes appended since the scan or the last restart
+    int64_t rawEnd_[16] = {};  // file position after each of the last 16 data bytes
+    std::vector<Event> events_;
+    size_t eventHead_ = 0;
+    uint64_t nextEvent_ = kNoEvent;
+    bool faulted_ = false;
+};
+
+// A decoded symbol, or -1 when the bits leave the tree.
+inline int DecodeSymbol(EntropyReader& reader, const HuffmanTable& table)
+{
+    const HuffmanTable::Entry& entry = table.lookup(reader.peek(HuffmanTable::kLookupBits));
+    if (entry.kind == HuffmanTable::kSymbol) {
+        reader.skip(entry.length);
+        return entry.value;
+    }
+    if (entry.kind == HuffmanTable::kInvalid)
+        return -1;
+    reader.skip(HuffmanTable::kLookupBits);
+    int32_t at = entry.value;
+    for (;;) {
+        const HuffmanTable::Node& node = table.node(at);
+        if (node.zero < 0)
+            return node.value & 0xFF;
+        at = reader.peek(1) ? node.one : node.zero;
+        reader.skip(1);
+        if (at < 0)
+            return -1;
+    }
+}
+
+// Reads size bits and extends them to a signed value (ITU-T T.81 F.12).
+inline int32_t Receive(EntropyReader& reader, int size)
+{
+    const int32_t value = int32_t(reader.peek(size));
+    reader.skip(size);
+    return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+}
+
+int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t WrapMultiply(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+uint64_t Magnitude(int32_t value) { return uint64_t(value < 0 ? -int64_t(value) : int64_t(value)); }
+
+struct Component {
+    int32_t h = 1;
+    int32_t v = 1;
+    const HuffmanTable* dc = nullptr;
+    const HuffmanTable* ac = nullptr;
+    const uint16_t* quant = nullptr;
+    std::vector<int32_t> samples; // the component's blocks of one MCU, h * 8 by v * 8
+    Plane plane;
+};
+
+struct ScanState {
+    int32_t predictor[3] = {0, 0, 0};
+    int32_t restartCounter = 0;
+    bool done = false;
+
+    // Applies the markers met; false when the scan must end.
+    bool apply(uint8_t flags)
+    {
+        if (flags & kFault)
+            return false;
+        if (flags & kRestartMet) {
+            std::fill_n(predictor, 3, 0);
+            restartCounter = -1;
+        }
+        if (flags & kEndMet)
+            done = true;
+        return true;
+    }
+};
+
+bool DecodeBlock(EntropyReader& reader, const Component& component, int32_t& predictor, ScanState& state,
+                 int32_t* coefficients, BlockSummary& summary)
+{
+    std::fill_n(coefficients, 64, 0);
+    summary = BlockSummary{};
+
+    if (reader.bits() < 32)
+        reader.refill();
+    const int dcSize = DecodeSymbol(reader, *component.dc);
+    if (dcSize < 0 || dcSize > 15)
+        return false;
+    const int32_t difference = dcSize > 0 ? Receive(reader, dcSize) : 0;
+    if (!state.apply(reader.due()))
+        return false;
+    predictor = WrapAdd(predictor, difference);
+    coefficients[0] = WrapMultiply(predictor, component.quant[0]);
+    if (coefficients[0] != 0) {
+        summary.rowMask = 1;
+        summary.magnitude = Magnitude(coefficients[0]);
+    }
+
+    const uint8_t* natural = Tables().natural;
+    for (int k = 1; k < 64;) {
+        if (reader.bits() < 32)
+            reader.refill();
+        const int symbol = DecodeSymbol(reader, *component.ac);
+        if (symbol <= 0) {
+            if (symbol < 0)
+                return false;
+            break; // end of block
+        }
+        k += symbol >> 4;
+        if (k > 63)
+            return false;
+        const int size = symbol & 15;
+        if (size > 0) {
+            // Sizes up to 15 and 16-bit table entries keep the product within 32 bits.
+            const int32_t value = Receive(reader, size) * int32_t(component.quant[k]);
+            const int index = natural[k];
+            coefficients[index] = value;
+            summary.rowMask |= 1u << (index >> 3);
+            summary.dcOnly = false;
+            summary.magnitude += Magnitude(value);
+        }
+        ++k;
+    }
+    return state.apply(reader.due());
+}
+
+} // namespace
+
+void DecodeScan(ByteSource& in, const ScanSetup& setup, imageData& record)
+{
+    Component components[3];
+    const int count = setup.greyComponent != 0 ? 1 : 3;
+    int32_t hMax = 1;
+    int32_t vMax = 1;
+    for (int i = 0; i < count; ++i) {
+        const ComponentSpec& spec = setup.components[setup.greyComponent != 0 ? setup.greyComponent : i + 1];
+        Component& component = components[i];
+        // A single component is coded one block per MCU whatever its sampling factors say.
+        if (count == 3) {
+            component.h = spec.h;
+            component.v = spec.v;
+        }
+        hMax = std::max(hMax, component.h);
+        vMax = std::max(vMax, component.v);
+        if (spec.dcTable > 3 || spec.acTable > 3 || spec.quantTable > 3)
+            return;
+        component.dc = &setup.dcTables[spec.dcTable];
+        component.ac = &setup.acTables[spec.acTable];
+        if (!component.dc->defined() || !component.ac->defined())
+            return;
+        component.quant = setup.quantTables[spec.quantTable];
+    }
+    if (hMax > 2 || vMax > 2)
+        return;
+    for (int i = 0; i < count; ++i) {
+        Component& component = components[i];
+        component.samples.assign(size_t(component.h * 8 * component.v * 8), 0);
+        component.plane.samples = component.samples.data();
+        component.plane.stride = component.h * 8;
+        component.plane.repeatX = hMax / component.h;
+        component.plane.repeatY = vMax / component.v;
+    }
+
+    EntropyReader reader(in);
+    reader.start();
+    ScanState state;
+    if (!state.apply(reader.due()))
+        return;
+
+    const int32_t mcuWidth = hMax * 8;
+    const int32_t mcuHeight = vMax * 8;
+    int32_t mcuX = 0;
+    int32_t mcuY = 0;
+    alignas(32) int32_t coefficients[64];
+    BlockSummary summary;
+    for (;;) {
+        for (int i = 0; i < count; ++i) {
+            Component& component = components[i];
+            for (int32_t block = 0; block < component.h * component.v; ++block) {
+                if (state.done)
+                    return;
+                if (!DecodeBlock(reader, component, state.predictor[i], state, coefficients, summary))
+                    return;
+                int32_t* out = component.samples.data() + (block / component.h) * 8 * component.plane.stride +
+                               (block % component.h) * 8;
+                TransformBlock(coefficients, summary, out, component.plane.stride);
+            }
+        }
+
+        if (count == 1)
+            ConvertGreyMcu(components[0].plane, mcuX, mcuY, record.pixels.data(), record.width, record.height);
+        else
+            ConvertMcu(components[0].plane, components[1].plane, components[2].plane, mcuX, mcuY, mcuWidth,
+                       mcuHeight, record.pixels.data(), record.width, record.height);
+        mcuX += mcuWidth;
+        if (mcuX >= record.width) {
+            mcuX = 0;
+            mcuY += mcuHeight;
+            if (mcuY >= record.height)
+                state.done = true;
+        }
+
+        if (setup.restartInterval > 0 && ++state.restartCounter == setup.restartInterval) {
+            if (!state.apply(reader.restart()))
+                return;
+            std::fill_n(state.predictor, 3, 0);
+            state.restartCounter = 0;
+        }
+        if (state.done)
+            return;
+    }
+}
+
+} // namespace jpeg
