@@ -1,11 +1,329 @@
 #include "framework/fwkIni.h"
 
-void StartIni() {}
-void StopIni() {}
-std::string IniFilePath() { return {}; }
-std::string ReadIniString(const std::string&, const std::string&, const std::string& d) { return d; }
-bool ReadIniBool(const std::string&, const std::string&, bool d) { return d; }
-int32_t ReadIniInt(const std::string&, const std::string&, int32_t d) { return d; }
-void WriteIniString(const std::string&, const std::string&, const std::string&) {}
-void WriteIniBool(const std::string&, const std::string&, bool) {}
-void WriteIniInt(const std::string&, const std::string&, int32_t) {}
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+#include "framework/fwkLog.h"
+#include "framework/fwkUtilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const kFileName = "settings.ini";
+std::string settingsPath; // fixed at start: writes always go here
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Calls visit(line, start) for each line without its line end; CR LF, LF and CR all end a line.
+template <class Visit> void forEachLine(std::string_view content, Visit visit)
+{
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = content.size();
+        if (!visit(content.substr(start, end - start), start))
+            return;
+        const bool crlf = end + 1 < content.size() && content[end] == '\r' && content[end + 1] == '\n';
+        start = std::min(content.size(), end + (crlf ? 2 : 1));
+    }
+}
+
+struct Line {
+    enum Kind { Blank, Comment, Section, Entry, Other } kind = Blank;
+    std::string_view name;
+    std::string_view value;
+};
+
+Line parseLine(std::string_view text, bool first)
+{
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (first && text.substr(0, bom.size()) == bom)
+        text.remove_prefix(bom.size());
+    text = trim(text);
+    if (text.empty())
+        return {Line::Blank, {}, {}};
+    if (text.front() == ';')
+        return {Line::Comment, {}, {}};
+    if (text.front() == '[') {
+        size_t close = text.rfind(']');
+        if (close != 0 && close != std::string_view::npos)
+            return {Line::Section, trim(text.substr(1, close - 1)), {}};
+    }
+    size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return {Line::Other, {}, {}};
+    return {Line::Entry, trim(text.substr(0, equals)), trim(text.substr(equals + 1))};
+}
+
+std::string withoutLineBreaks(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return result;
+}
+
+// Where SetValue changes the file.
+struct EditPoint {
+    bool sectionFound = false;
+    size_t entryStart = std::string_view::npos; // the line of the key, when found
+    std::string_view entryName;
+    std::string_view entryValue;
+    size_t insertAfter = 0; // start of the section's last non-blank line
+};
+
+EditPoint findEditPoint(std::string_view content, std::string_view section, std::string_view key)
+{
+    EditPoint point;
+    bool inSection = false;
+    forEachLine(content, [&](std::string_view text, size_t start) {
+        const Line line = parseLine(text, start == 0);
+        if (line.kind == Line::Section) {
+            if (inSection)
+                return false; // only the first matching section counts
+            inSection = sameName(line.name, section);
+            if (inSection) {
+                point.sectionFound = true;
+                point.insertAfter = start;
+            }
+            return true;
+        }
+        if (!inSection)
+            return true;
+        if (line.kind != Line::Blank)
+            point.insertAfter = start;
+        if (line.kind == Line::Entry && sameName(line.name, key)) {
+            point.entryStart = start;
+            point.entryName = line.name;
+            point.entryValue = line.value;
+            return false;
+        }
+        return true;
+    });
+    return point;
+}
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::string content;
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return content;
+}
+
+bool exists(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// The user's file once it exists; before that the one shipped beside the program, if any.
+std::string readPath()
+{
+    if (exists(settingsPath))
+        return settingsPath;
+    const std::string shipped = GetAppFolder() + kFileName;
+    return exists(shipped) ? shipped : settingsPath;
+}
+
+[[noreturn]] void refuseWrite() { throw IniWriteError("Unable to write to " + settingsPath); }
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0)
+            return false;
+        done += size_t(written);
+    }
+    return true;
+}
+
+mode_t defaultFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The whole file is written beside the old one and renamed over it, so a failure at any point leaves
+// the old file as it was.
+void replaceFile(const std::string& path, const std::string& content, mode_t mode)
+{
+    std::string temporary = fs::path(path).parent_path().string() + "/.settings.ini.XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        refuseWrite();
+    const bool written = writeAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        refuseWrite();
+    }
+}
+} // namespace
+
+namespace IniText {
+std::optional<std::string> FindValue(std::string_view content, std::string_view section, std::string_view key)
+{
+    section = trim(section);
+    key = trim(key);
+    if (section.empty() || key.empty())
+        return std::nullopt;
+    const EditPoint point = findEditPoint(content, section, key);
+    if (point.entryStart == std::string_view::npos)
+        return std::nullopt;
+    return std::string(point.entryValue.substr(0, kMaxValueLength));
+}
+
+std::string SetValue(std::string_view content, std::string_view sectionText, std::string_view keyText,
+                     std::string_view valueText)
+{
+    const std::string sectionClean = withoutLineBreaks(sectionText);
+    const std::string keyClean = withoutLineBreaks(keyText);
+    const std::string_view section = trim(sectionClean);
+    const std::string_view key = trim(keyClean);
+    const std::string value = withoutLineBreaks(valueText);
+    const EditPoint point = findEditPoint(content, section, key);
+
+    std::string result;
+    result.reserve(content.size() + section.size() + key.size() + value.size() + 16);
+    bool lastLineBlank = true;
+    forEachLine(content, [&](std::string_view text, size_t start) {
+        if (start == point.entryStart) {
+            result.append(point.entryName).append("=").append(value).append("\r\n");
+            return true;
+        }
+        result.append(text).append("\r\n");
+        lastLineBlank = parseLine(text, start == 0).kind == Line::Blank;
+        if (point.sectionFound && point.entryStart == std::string_view::npos && start == point.insertAfter)
+            result.append(key).append("=").append(value).append("\r\n");
+        return true;
+    });
+    if (!point.sectionFound) {
+        if (!lastLineBlank)
+            result.append("\r\n");
+        result.append("[").append(section).append("]\r\n").append(key).append("=").append(value).append("\r\n");
+    }
+    return result;
+}
+} // namespace IniText
+
+void StartIni()
+{
+    RegisterVersion("fwkIni - Version 1.0");
+    settingsPath = GetUserDataFolder() + kFileName;
+}
+
+void StopIni() { settingsPath.clear(); }
+
+std::string IniFilePath() { return settingsPath; }
+
+std::string ReadIniString(const std::string& section, const std::string& key, const std::string& defaultValue)
+{
+    if (settingsPath.empty())
+        return defaultValue;
+    const std::optional<std::string> content = readFile(readPath());
+    if (!content)
+        return defaultValue;
+    return IniText::FindValue(*content, section, key).value_or(defaultValue);
+}
+
+bool ReadIniBool(const std::string& section, const std::string& key, bool defaultValue)
+{
+    const std::string value = UpperCaseAscii(ReadIniString(section, key, defaultValue ? "Yes" : "No"));
+    if (value == "YES")
+        return true;
+    if (value == "NO")
+        return false;
+    return defaultValue;
+}
+
+int32_t ReadIniInt(const std::string& section, const std::string& key, int32_t defaultValue)
+{
+    const std::string value = ReadIniString(section, key, std::to_string(defaultValue));
+    if (!IsIntegerString(value))
+        return defaultValue;
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    return error == std::errc() && end == value.data() + value.size() ? number : defaultValue;
+}
+
+void WriteIniString(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (settingsPath.empty() || trim(withoutLineBreaks(section)).empty() || trim(withoutLineBreaks(key)).empty())
+        refuseWrite();
+
+    // Write through a link to the file it names, so the link stays.
+    std::string target = settingsPath;
+    std::error_code error;
+    if (fs::is_symlink(settingsPath, error)) {
+        fs::path resolved = fs::weakly_canonical(settingsPath, error);
+        if (error)
+            refuseWrite();
+        target = resolved.string();
+    }
+
+    mode_t mode = defaultFileMode();
+    std::string old;
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        // A file without write permission counts as read-only even for a user who could override it.
+        if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+            refuseWrite();
+        std::optional<std::string> content = readFile(target);
+        if (!content)
+            refuseWrite(); // never replace a file whose settings could not be read
+        old = std::move(*content);
+        mode = info.st_mode & 07777;
+    }
+    replaceFile(target, IniText::SetValue(old, section, key, value), mode);
+}
+
+void WriteIniBool(const std::string& section, const std::string& key, bool flag)
+{
+    WriteIniString(section, key, flag ? "Yes" : "No");
+}
+
+void WriteIniInt(const std::string& section, const std::string& key, int32_t number)
+{
+    WriteIniString(section, key, std::to_string(number));
+}

@@ -4,9 +4,12 @@
 // write throws IniWriteError("Unable to write to <path>"); nothing else here throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class IniWriteError : public std::runtime_error {
 public:
@@ -23,3 +26,19 @@ int32_t ReadIniInt(const std::string& section, const std::string& key, int32_t d
 void WriteIniString(const std::string& section, const std::string& key, const std::string& value);
 void WriteIniBool(const std::string& section, const std::string& key, bool flag);
 void WriteIniInt(const std::string& section, const std::string& key, int32_t number);
+
+// The text rules beneath the file operations, on the whole file's bytes.
+namespace IniText {
+inline constexpr size_t kMaxValueLength = 2047;
+
+// The value of key in the first section called section, trimmed and cut to kMaxValueLength; nothing when
+// the section or key is missing or a name is empty.
+std::optional<std::string> FindValue(std::string_view content, std::string_view section, std::string_view key);
+
+// The content with key set to value: the first matching key is rewritten, else the key is added at the
+// end of the first matching section, else the section is added at the end. Every other line stays as it
+// was; lines end with CR LF; a line break inside section, key or value becomes a blank. Section and key
+// must not be empty after trimming.
+std::string SetValue(std::string_view content, std::string_view section, std::string_view key,
+                     std::string_view value);
+} // namespace IniText

@@ -1,12 +1,28 @@
 #include "framework/fwkUtilities.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+
+#include "framework/fwkLog.h"
+#include "platform/VersionInfo.h"
+#include "platform/XdgFolders.h"
 
 namespace {
 std::string programPath;
 std::vector<std::string> parameters;
+std::string appFolderOverride;
+
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
+
+// One level only, like the shell's folder creation; an existing folder or a refusal is not an error here.
+void createFolder(const std::string& path) { ::mkdir(path.c_str(), 0777); }
+} // namespace
 
 void SetCommandLine(int argc, const char* const* argv)
 {
@@ -15,46 +31,114 @@ void SetCommandLine(int argc, const char* const* argv)
         params.emplace_back(argv[i]);
     SetCommandLine(argc > 0 ? argv[0] : "", params);
 }
+
 void SetCommandLine(const std::string& path, const std::vector<std::string>& params)
 {
     programPath = path;
     parameters = params;
 }
+
 const std::vector<std::string>& CommandLineParameters() { return parameters; }
+
 std::string GetExecutablePath()
 {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? programPath : p.string();
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        return path.string();
+    auto absolute = std::filesystem::absolute(programPath, error);
+    return error ? programPath : absolute.string();
 }
-void StartUtilities() {}
+
+void OverrideAppFolder(const std::string& folder) { appFolderOverride = AddTrailingBackslash(folder); }
+
+void StartUtilities() { RegisterVersion("fwkUtilities - Version 1.0"); }
+
 void StopUtilities() {}
-std::string GetAppFolder() { return AddTrailingBackslash(std::filesystem::path(GetExecutablePath()).parent_path().string()); }
-std::string GetUserDataFolder() { return GetAppFolder(); }
-std::string GetDesktopFolder() { return {}; }
-std::string GetVersionString(const std::string&) { return {}; }
-bool HasSwitch(const std::string& s)
+
+std::string GetAppFolder()
 {
-    for (const auto& p : parameters)
-        if (UpperCaseAscii(p) == UpperCaseAscii(s))
+    if (!appFolderOverride.empty())
+        return appFolderOverride;
+    return AddTrailingBackslash(std::filesystem::path(GetExecutablePath()).parent_path().string());
+}
+
+std::string GetUserDataFolder()
+{
+    const std::string appFolder = GetAppFolder();
+    if (HasSwitch("-userdatainapp"))
+        return appFolder;
+
+    std::string folder = XdgDataHomeFolder();
+    if (folder.empty() || !isFolder(folder))
+        return appFolder;
+
+    const std::string company = GetVersionString("CompanyName");
+    if (!company.empty()) {
+        folder += company + '/';
+        createFolder(folder);
+    }
+    if (!isFolder(folder))
+        return appFolder;
+
+    const std::string product = GetVersionString("ProductName");
+    if (product.empty())
+        return appFolder;
+    folder += product + '/';
+    createFolder(folder);
+    return isFolder(folder) ? folder : appFolder;
+}
+
+std::string GetDesktopFolder() { return AddTrailingBackslash(XdgDesktopFolder()); }
+
+std::string GetVersionString(const std::string& name) { return LookUpVersionValue(name); }
+
+bool HasSwitch(const std::string& switchText)
+{
+    const std::string wanted = UpperCaseAscii(switchText);
+    for (const auto& parameter : parameters)
+        if (UpperCaseAscii(parameter) == wanted)
             return true;
     return false;
 }
+
 std::string AddTrailingBackslash(const std::string& path)
 {
     if (path.empty() || path.back() == '/' || path.back() == '\\')
         return path;
     return path + '/';
 }
+
+// std::string compares bytes as unsigned char, which is the ordinal order; stable keeps equal names in place.
 void SortStringsAscending(std::vector<std::string>& list) { std::stable_sort(list.begin(), list.end()); }
-void SortStringsDescending(std::vector<std::string>& list) { std::stable_sort(list.begin(), list.end(), std::greater<>()); }
+
+void SortStringsDescending(std::vector<std::string>& list)
+{
+    std::stable_sort(list.begin(), list.end(), std::greater<>());
+}
+
 bool StringInList(const std::string& text, const std::vector<std::string>& list)
 {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
-bool IsIntegerString(const std::string&) { return false; }
-bool IsPositiveInteger(const std::string&) { return false; }
+
+bool IsIntegerString(const std::string& text)
+{
+    if (text.empty() || text == "-")
+        return false;
+    const size_t first = text.front() == '-' ? 1 : 0;
+    return std::all_of(text.begin() + first, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Any digit other than a leading zero makes the value at least 1, so texts of any length are answered
+// without converting them.
+bool IsPositiveInteger(const std::string& text)
+{
+    return IsIntegerString(text) && text.front() != '-' && text.find_first_not_of('0') != std::string::npos;
+}
+
 std::string CharsToString(const char* chars) { return chars ? std::string(chars) : std::string(); }
+
 std::string UpperCaseAscii(std::string text)
 {
     for (char& c : text)

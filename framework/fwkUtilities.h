@@ -14,11 +14,15 @@ void SetCommandLine(const std::string& programPath, const std::vector<std::strin
 const std::vector<std::string>& CommandLineParameters(); // the program path excluded
 std::string GetExecutablePath();                         // full path of the running program
 
+// Tests point the application folder at a folder of their own; an empty text restores the folder of the
+// running program.
+void OverrideAppFolder(const std::string& folder);
+
 void StartUtilities();
 void StopUtilities();
 
 std::string GetAppFolder();
-std::string GetUserDataFolder();
+std::string GetUserDataFolder(); // worked out afresh on every call; may create folders
 std::string GetDesktopFolder();
 std::string GetVersionString(const std::string& name);
 bool HasSwitch(const std::string& switchText);

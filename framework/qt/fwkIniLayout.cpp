@@ -1,4 +1,100 @@
 #include "framework/qt/fwkIniLayout.h"
 
-void LoadFormLayout(QWidget*) {}
-void SaveFormLayout(QWidget*) {}
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <string>
+
+#include "framework/fwkIni.h"
+
+namespace {
+const char* const kSection = "Layout";
+constexpr int32_t kNoPosition = -10000;
+constexpr int32_t kNoSize = 0;
+
+std::string keyPrefix(const QWidget* window) { return window->objectName().toStdString() + ' '; }
+
+QRect virtualDesktop()
+{
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens())
+        desktop = desktop.united(screen->geometry());
+    return desktop;
+}
+
+// Windows never lets a window grow past the virtual desktop; holding to that here also keeps a damaged
+// settings file from asking for a window of millions of pixels.
+int boundedSize(int32_t size, int desktopSize)
+{
+    return desktopSize > 0 ? std::clamp<int>(size, 1, desktopSize) : std::max<int>(size, 1);
+}
+} // namespace
+
+void LoadFormLayout(QWidget* window)
+{
+    const std::string prefix = keyPrefix(window);
+    const QRect desktop = virtualDesktop();
+
+    long long left = window->x();
+    long long top = window->y();
+    if (const int32_t x = ReadIniInt(kSection, prefix + "X", kNoPosition); x != kNoPosition)
+        left = x;
+    if (const int32_t y = ReadIniInt(kSection, prefix + "Y", kNoPosition); y != kNoPosition)
+        top = y;
+
+    const QSize frameExtra = window->frameGeometry().size() - window->size();
+    QSize client = window->size();
+    if (const int32_t width = ReadIniInt(kSection, prefix + "Width", kNoSize); width != kNoSize)
+        client.setWidth(boundedSize(width, desktop.width()));
+    if (const int32_t height = ReadIniInt(kSection, prefix + "Height", kNoSize); height != kNoSize)
+        client.setHeight(boundedSize(height, desktop.height()));
+    window->resize(client);
+
+    // The right and bottom tests compare with the desktop's width and height, not its right and bottom
+    // edges, as the placement has always been kept.
+    const long long outerWidth = window->width() + frameExtra.width();
+    const long long outerHeight = window->height() + frameExtra.height();
+    if (left + outerWidth > desktop.width())
+        left = desktop.width() - outerWidth;
+    if (left < desktop.left())
+        left = desktop.left();
+    if (top + outerHeight > desktop.height())
+        top = desktop.height() - outerHeight;
+    if (top < desktop.top())
+        top = desktop.top();
+    window->move(int(left), int(top));
+
+    if (ReadIniBool(kSection, prefix + "Maximized", false))
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void SaveFormLayout(QWidget* window)
+{
+    if (!window->isVisible())
+        return;
+    const std::string prefix = keyPrefix(window);
+    const Qt::WindowStates state = window->windowState();
+    const Qt::WindowStates notNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    const bool maximized = (state & notNormal) == Qt::WindowMaximized;
+
+    // The normal placement of a maximised or minimised window is kept by Qt; its frame lies around it.
+    QPoint position = window->pos();
+    QSize client = window->size();
+    if (state & notNormal) {
+        const QRect normal = window->normalGeometry();
+        const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+        position = normal.topLeft() - QPoint(frame.left(), frame.top());
+        client = normal.size();
+        window->setWindowState(state & ~notNormal);
+    }
+
+    WriteIniBool(kSection, prefix + "Maximized", maximized);
+    WriteIniInt(kSection, prefix + "X", position.x());
+    WriteIniInt(kSection, prefix + "Y", position.y());
+    WriteIniInt(kSection, prefix + "Width", client.width());
+    WriteIniInt(kSection, prefix + "Height", client.height());
+}

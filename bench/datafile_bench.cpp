@@ -1,0 +1,121 @@
+// The decoders read in pieces of one to four bytes; through the read-ahead buffer each such read should
+// cost about a copy. Reference: the same pieces copied with memcpy out of a byte array in memory.
+#include <benchmark/benchmark.h>
+
+#include "framework/fwkDataFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kBytes = 1 << 20;
+
+std::vector<uint8_t> Content()
+{
+    std::vector<uint8_t> bytes(kBytes);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 131 + (i >> 8));
+    return bytes;
+}
+
+void Put(std::string& out, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+}
+
+// A data folder with the content as a loose file and as an archive entry.
+struct Folder {
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-datafile-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        path = pattern + '/';
+        const std::vector<uint8_t> bytes = Content();
+        std::string archive = "DOROZ";
+        Put(archive, 1, 2);
+        Put(archive, 1, 4);
+        const std::string name = "arch.bin";
+        archive += char(10);
+        Put(archive, uint32_t(11 + 11 + name.size()), 4);
+        Put(archive, uint32_t(bytes.size()), 4);
+        Put(archive, uint32_t(name.size()), 2);
+        archive += name;
+        archive.append(bytes.begin(), bytes.end());
+        Write("data.gfa", archive);
+        Write("disk.bin", std::string(bytes.begin(), bytes.end()));
+        StartDataFileAt(path);
+        AddMemoryFile("memory.bin", bytes);
+    }
+    ~Folder()
+    {
+        StopDataFile();
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        FILE* f = std::fopen((path + name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    std::string path;
+};
+
+Folder& TheFolder()
+{
+    static Folder folder;
+    return folder;
+}
+
+// Pieces of 1, 2, 3 and 4 bytes in turn, as a decoder's header and bit readers ask for them.
+void ThroughTheLayer(benchmark::State& state, const char* name)
+{
+    TheFolder();
+    uint8_t piece[4];
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        const int32_t h = OpenDataFile(name);
+        size_t done = 0;
+        for (int32_t want = 1; done + 4 <= kBytes; want = want % 4 + 1) {
+            if (!ReadDataFile(h, piece, want))
+                std::abort();
+            sum += piece[0];
+            done += size_t(want);
+        }
+        CloseDataFile(h);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+
+void MemcpyReference(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = Content();
+    uint8_t piece[4];
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        size_t done = 0;
+        for (int32_t want = 1; done + 4 <= kBytes; want = want % 4 + 1) {
+            std::memcpy(piece, bytes.data() + done, size_t(want));
+            benchmark::DoNotOptimize(piece);
+            sum += piece[0];
+            done += size_t(want);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+
+} // namespace
+
+BENCHMARK(MemcpyReference);
+BENCHMARK_CAPTURE(ThroughTheLayer, disk, "disk.bin");
+BENCHMARK_CAPTURE(ThroughTheLayer, archive, "arch.bin");
+BENCHMARK_CAPTURE(ThroughTheLayer, memory, "memory.bin");

@@ -1,0 +1,25 @@
+// Hostile settings files: reading must not crash, and a value written into any file must read back while
+// the lines around it stay.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "framework/fwkIni.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
+    const char* const sections[] = {"Size", "layout", "A"};
+    const char* const keys[] = {"Left", "performanceForm X", "k"};
+    for (const char* section : sections)
+        for (const char* key : keys)
+            (void)IniText::FindValue(content, section, key);
+
+    const std::string written = IniText::SetValue(content, "Layout", "performanceForm X", " -20\r\n[Size]");
+    if (IniText::FindValue(written, "LAYOUT", "performanceform x") != "-20  [Size]")
+        std::abort();
+    if (IniText::SetValue(written, "Layout", "performanceForm X", " -20\r\n[Size]") != written)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,15 @@
+// Look-up of the program's compiled-in version record ("CompanyName", "ProductName", ...). Tests may put a
+// record of their own in its place to see how the folders behave with other names.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using VersionRecordEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The value called name, or an empty text when the record has no such value.
+std::string LookUpVersionValue(const std::string& name);
+
+void ReplaceVersionRecord(VersionRecordEntries record);
+void RestoreVersionRecord();

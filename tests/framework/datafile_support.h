@@ -1,0 +1,47 @@
+// Test support for fwkDataFile: a temporary data folder and a small DOROZ archive writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace datafile_test {
+
+// One directory entry. By default the data is stored after the directory and offset/size describe it;
+// offset and size may be forced to any value (the data is still stored, unreferenced).
+struct ArchiveEntry {
+    ArchiveEntry(std::string name_, std::string data_, uint8_t headerLength_ = 10,
+                 std::optional<int32_t> offset_ = {}, std::optional<int32_t> size_ = {})
+        : name(std::move(name_)), data(std::move(data_)), headerLength(headerLength_), offset(offset_), size(size_)
+    {
+    }
+    std::string name;
+    std::string data;
+    uint8_t headerLength = 10;          // bytes after the length byte up to the name
+    std::optional<int32_t> offset;      // forced data offset
+    std::optional<int32_t> size;        // forced data size
+};
+
+struct ArchiveOptions {
+    std::string magic = "DOROZ";
+    uint8_t versionLow = 1;
+    uint8_t versionHigh = 0;
+    std::optional<int32_t> count;       // forced entry count (default: the number of entries)
+};
+
+// The bytes of an archive holding `entries`.
+std::string MakeArchive(const std::vector<ArchiveEntry>& entries, const ArchiveOptions& options = {});
+
+// A fresh, empty folder under the system's temporary folder, ending with '/'; removed by RemoveTree.
+std::string MakeTempFolder();
+void RemoveTree(const std::string& folder);
+
+// Writes `bytes` to `path`, creating the folders on the way.
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// Reads a data file to its end through the layer in pieces of `piece` bytes.
+std::string ReadAll(int32_t handle, int32_t piece = 4096);
+
+} // namespace datafile_test

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "framework/fwkIni.h"
+#include "framework/fwkUtilities.h"
+#include "scratch_support.h"
+
+namespace fs = std::filesystem;
+using IniText::FindValue;
+using IniText::SetValue;
+
+TEST(IniTextRead, ProfileRules)
+{
+    const std::string file = "top=level\r\n"
+                             "[Size]\r\n"
+                             "  Left =  12  \r\n"
+                             "TOP=\t-5\n"
+                             "empty=\r"
+                             "; Width=99\r\n"
+                             "garbage line without equals\r\n"
+                             "[unterminated\r\n"
+                             "Width = 7 = 8\r\n"
+                             "Left=second\r\n"
+                             "[ Options ]\r\n"
+                             "Reask Questions=No\r\n"
+                             "[size]\r\n"
+                             "Height=ignored, only the first section counts\r\n"
+                             "[]\r\n"
+                             "x=1";
+    struct Row {
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } rows[] = {
+        {"Size", "Left", "12"},       {"sIZE", "left", "12"},         {" Size ", " Left\t", "12"},
+        {"Size", "Top", "-5"},        {"Size", "empty", ""},          {"Size", "; Width", std::nullopt},
+        {"Size", "Width", "7 = 8"},   {"Size", "Height", std::nullopt}, {"Options", "reask questions", "No"},
+        {"Size", "top", "-5"},        {"", "top", std::nullopt},      {"Size", "", std::nullopt},
+        {"Missing", "x", std::nullopt}, {"Size", "garbage line without equals", std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FindValue(file, row.section, row.key), row.value) << row.section << " / " << row.key;
+}
+
+TEST(IniTextRead, LongValuesAreCutAndByteOrderMarkIsSkipped)
+{
+    const std::string longValue(5000, 'v');
+    EXPECT_EQ(FindValue("[A]\nk=" + longValue + "\n", "A", "k"), longValue.substr(0, 2047));
+    EXPECT_EQ(FindValue("[A]\nk=" + std::string(2047, 'w') + "   \n", "A", "k")->size(), 2047u);
+    EXPECT_EQ(FindValue("\xEF\xBB\xBF[A]\r\nk=1\r\n", "a", "K"), "1");
+    EXPECT_EQ(FindValue(std::string("[A]\n\0k=1\nk=2\n", 13), "A", "k"), "2");
+}
+
+TEST(IniTextWrite, KeepsEveryOtherLine)
+{
+    const std::string file = "; shipped defaults\n"
+                             "[Size]\n"
+                             "Left = 1\n"
+                             "garbage\n"
+                             "Unknown=kept\n"
+                             "\n"
+                             "[Other]\r"
+                             "a=b";
+    EXPECT_EQ(SetValue(file, "size", "LEFT", "42"), "; shipped defaults\r\n"
+                                                    "[Size]\r\n"
+                                                    "Left=42\r\n"
+                                                    "garbage\r\n"
+                                                    "Unknown=kept\r\n"
+                                                    "\r\n"
+                                                    "[Other]\r\n"
+                                                    "a=b\r\n");
+    EXPECT_EQ(SetValue(file, "Size", "Top", "7"), "; shipped defaults\r\n"
+                                                  "[Size]\r\n"
+                                                  "Left = 1\r\n"
+                                                  "garbage\r\n"
+                                                  "Unknown=kept\r\n"
+                                                  "Top=7\r\n"
+                                                  "\r\n"
+                                                  "[Other]\r\n"
+                                                  "a=b\r\n");
+    EXPECT_EQ(SetValue(file, "New", "k", "v"), "; shipped defaults\r\n"
+                                               "[Size]\r\n"
+                                               "Left = 1\r\n"
+                                               "garbage\r\n"
+                                               "Unknown=kept\r\n"
+                                               "\r\n"
+                                               "[Other]\r\n"
+                                               "a=b\r\n"
+                                               "\r\n"
+                                               "[New]\r\n"
+                                               "k=v\r\n");
+    EXPECT_EQ(SetValue("", "Size", "Left", "-3"), "[Size]\r\nLeft=-3\r\n");
+    EXPECT_EQ(SetValue("[Empty]", "empty", "k", "v"), "[Empty]\r\nk=v\r\n");
+}
+
+TEST(IniTextWrite, LineBreaksCannotBreakTheFile)
+{
+    const std::string file = SetValue("[A]\r\nz=1\r\n", "A\r\n[B", "k\nx", "one\r\ntwo\rthree\n[Size]");
+    EXPECT_EQ(file, "[A]\r\nz=1\r\n\r\n[A  [B]\r\nk x=one  two three [Size]\r\n");
+    EXPECT_EQ(FindValue(file, "A  [B", "k x"), "one  two three [Size]");
+    EXPECT_EQ(FindValue(file, "Size", "k"), std::nullopt);
+}
+
+TEST(IniTextWrite, WhatIsWrittenIsReadBack)
+{
+    const std::string contents[] = {"",
+                                    "[A]",
+                                    "[a]\r\n[A]\r\nk=old\r\n",
+                                    "k=outside\n[A]\n\n\n",
+                                    "\r\r\n\n[A]\rk\r=",
+                                    "[A]\n[B]\nk=1\n[A]\nk=2\n",
+                                    std::string("\0[A]\0\n\0k=\0\n", 12),
+                                    "[A]]\n[[A]\nk=no\n[A] trailing\nk=no\n"};
+    for (const std::string& content : contents) {
+        const std::string written = SetValue(content, "A", "k", "  new value ");
+        EXPECT_EQ(FindValue(written, "a", "K"), "new value") << content;
+        EXPECT_EQ(SetValue(written, "A", "k", "  new value "), written) << content;
+    }
+}
+
+namespace {
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartIni(); }
+    void TearDown() override { StopIni(); }
+
+    std::string userFile() const { return scratch.userDataFolder() + "settings.ini"; }
+    std::string shippedFile() const { return scratch.appFolder() + "settings.ini"; }
+
+    ScratchHome scratch;
+};
+} // namespace
+
+TEST_F(IniTest, NoFileAnywhereGivesDefaultsAndTheFirstWriteCreatesTheUsersFile)
+{
+    EXPECT_EQ(IniFilePath(), userFile());
+    EXPECT_EQ(ReadIniString("Size", "Left", "none"), "none");
+    EXPECT_TRUE(ReadIniBool("Extension", "Check", true));
+    EXPECT_EQ(ReadIniInt("Layout", "performanceForm X", -10000), -10000);
+    WriteIniInt("Size", "Left", -20);
+    WriteIniBool("Extension", "Check", false);
+    WriteIniString("File History", "File1", "/home/u/quiz one.zeb");
+    EXPECT_EQ(ReadWholeFile(userFile()), "[Size]\r\nLeft=-20\r\n\r\n[Extension]\r\nCheck=No\r\n\r\n"
+                                         "[File History]\r\nFile1=/home/u/quiz one.zeb\r\n");
+    EXPECT_EQ(ReadIniInt("size", "left", 0), -20);
+    EXPECT_FALSE(ReadIniBool("Extension", "Check", true));
+    EXPECT_EQ(ReadIniString("File History", "File1", ""), "/home/u/quiz one.zeb");
+    // The rename leaves nothing else behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.userDataFolder()), fs::directory_iterator()), 1);
+}
+
+TEST_F(IniTest, ShippedFileServesReadsUntilTheFirstWrite)
+{
+    WriteWholeFile(shippedFile(), "[Options]\r\nReask Questions=No\r\n[Size]\r\nLeft=5\r\n");
+    EXPECT_EQ(ReadIniString("Options", "Reask Questions", "Yes"), "No");
+    EXPECT_EQ(ReadIniInt("Size", "Left", 0), 5);
+    WriteIniInt("Size", "Top", 9);
+    EXPECT_EQ(ReadIniString("Options", "Reask Questions", "Yes"), "Yes");
+    EXPECT_EQ(ReadIniInt("Size", "Left", 0), 0);
+    EXPECT_EQ(ReadIniInt("Size", "Top", 0), 9);
+    EXPECT_EQ(ReadWholeFile(shippedFile()), "[Options]\r\nReask Questions=No\r\n[Size]\r\nLeft=5\r\n");
+}
+
+TEST_F(IniTest, NothingIsCached)
+{
+    WriteIniString("A", "k", "1");
+    WriteWholeFile(userFile(), "[A]\nk=changed outside\n");
+    EXPECT_EQ(ReadIniString("A", "k", ""), "changed outside");
+    fs::remove(userFile());
+    EXPECT_EQ(ReadIniString("A", "k", "gone"), "gone");
+}
+
+TEST_F(IniTest, TypedReads)
+{
+    WriteWholeFile(userFile(), "[B]\nyes=yes\nYES=x\nup=YES\nmixed= Yes \nno=no\nNO2=NO\none=1\ntrue=true\nempty=\n"
+                               "[I]\nminus=-\nplus=+5\nsuffix=5x\ninner=1 2\nbig=2147483648\nsmall=-2147483649\n"
+                               "max=2147483647\nmin=-2147483648\nzero=-0\nneg=-20\npadded= 0012 \nhex=0x10\n");
+    struct BoolRow {
+        const char* key;
+        bool whenTrue, whenFalse; // results with default true and default false
+    } bools[] = {{"yes", true, true},   {"up", true, true},     {"mixed", true, true}, {"no", false, false},
+                 {"NO2", false, false}, {"one", true, false},   {"true", true, false}, {"empty", true, false},
+                 {"absent", true, false}};
+    for (const BoolRow& row : bools) {
+        EXPECT_EQ(ReadIniBool("B", row.key, true), row.whenTrue) << row.key;
+        EXPECT_EQ(ReadIniBool("B", row.key, false), row.whenFalse) << row.key;
+    }
+    struct IntRow {
+        const char* key;
+        int32_t value;
+    } ints[] = {{"minus", 77}, {"plus", 77},          {"suffix", 77},        {"inner", 77},
+                {"big", 77},   {"small", 77},         {"max", 2147483647},  {"min", -2147483647 - 1},
+                {"zero", 0},   {"neg", -20},          {"padded", 12},        {"hex", 77},
+                {"absent", 77}};
+    for (const IntRow& row : ints)
+        EXPECT_EQ(ReadIniInt("I", row.key, 77), row.value) << row.key;
+}
+
+TEST_F(IniTest, RefusedWritesThrowAndLeaveTheFileAlone)
+{
+    WriteIniString("A", "k", "1");
+    ::chmod(userFile().c_str(), 0444);
+    try {
+        WriteIniString("A", "k", "2");
+        FAIL() << "no error";
+    } catch (const IniWriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + userFile());
+    }
+    EXPECT_EQ(ReadIniString("A", "k", ""), "1");
+    EXPECT_THROW(WriteIniString("", "k", "v"), IniWriteError);
+    EXPECT_THROW(WriteIniString("A", " \r\n", "v"), IniWriteError);
+
+    fs::remove(userFile());
+    fs::create_directory(userFile());
+    EXPECT_THROW(WriteIniInt("A", "k", 3), IniWriteError);
+    EXPECT_EQ(ReadIniInt("A", "k", 5), 5);
+    fs::remove(userFile());
+    fs::remove(scratch.userDataFolder());
+    EXPECT_THROW(WriteIniBool("A", "k", true), IniWriteError); // the folder went away after start
+}
+
+TEST_F(IniTest, RewriteKeepsPermissionsAndLinks)
+{
+    WriteWholeFile(scratch.root() / "real.ini", "[A]\r\nk=1\r\n");
+    ::chmod((scratch.root() / "real.ini").c_str(), 0640);
+    fs::create_symlink(scratch.root() / "real.ini", userFile());
+    WriteIniString("A", "k", "2");
+    EXPECT_TRUE(fs::is_symlink(userFile()));
+    EXPECT_EQ(ReadWholeFile(scratch.root() / "real.ini"), "[A]\r\nk=2\r\n");
+    EXPECT_EQ(fs::status(scratch.root() / "real.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(IniTest, HostileFileIsReadAndKept)
+{
+    std::string hostile = "[A]\r\n" + std::string(1 << 20, 'x') + "\r\n=\r\n[\r\n]\r\n\xFF\xFE\r\nk=" +
+                          std::string(100000, 'v') + "\r\n";
+    WriteWholeFile(userFile(), hostile);
+    EXPECT_EQ(ReadIniString("A", "k", ""), std::string(2047, 'v'));
+    WriteIniString("A", "other", "1");
+    const std::string after = ReadWholeFile(userFile());
+    EXPECT_EQ(after.substr(0, after.size() - 9), hostile);
+    EXPECT_EQ(after.substr(after.size() - 9), "other=1\r\n");
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <regex>
+
+#include "framework/fwkLog.h"
+#include "framework/fwkUtilities.h"
+#include "scratch_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class LogTest : public ::testing::Test {
+protected:
+    void TearDown() override { StopLog(); }
+
+    void start(const std::vector<std::string>& parameters)
+    {
+        SetCommandLine(GetExecutablePath(), parameters);
+        StartLog();
+    }
+    std::string logText() const { return ReadWholeFile(scratch.userDataFolder() + "results.log"); }
+    static std::string startLine() { return "Application \"" + GetExecutablePath() + "\" started on "; }
+
+    ScratchHome scratch;
+};
+
+// The stamp varies; everything else of the first line is fixed.
+std::string withoutStamp(const std::string& text)
+{
+    return std::regex_replace(text, std::regex("started on [^\r\n]* at [^\r\n]*\r\n"), "started on STAMP\r\n");
+}
+} // namespace
+
+TEST_F(LogTest, WithoutSwitchesNothingIsWrittenAndTheOldLogGoes)
+{
+    fs::create_directories(scratch.userDataFolder());
+    WriteWholeFile(scratch.userDataFolder() + "results.log", "from the last run\r\n");
+    start({"quiz.zeb", "-logLow2"});
+    RegisterVersion("fwkOther - Version 2.0");
+    EXPECT_EQ(LogFilePath(), scratch.userDataFolder() + "results.log");
+    EXPECT_FALSE(fs::exists(LogFilePath()));
+}
+
+TEST_F(LogTest, StartInfoAloneWritesExactlyTheStartBlock)
+{
+    start({"-STARTINFO", "/quizzes/my quiz.zeb"});
+    EXPECT_EQ(withoutStamp(logText()), startLine() + "STAMP\r\n"
+                                                     "Parameters:\r\n"
+                                                     "    -STARTINFO\r\n"
+                                                     "    /quizzes/my quiz.zeb\r\n");
+}
+
+TEST_F(LogTest, VersionListFollowsTheStartBlockOnce)
+{
+    start({"-ver"});
+    RegisterVersion("fwkDataFile - Version 1.0");
+    WriteLog("a message");
+    RegisterVersion("fwkUtilities - Version 1.0");
+    EXPECT_EQ(withoutStamp(logText()), startLine() + "STAMP\r\n"
+                                                     "Parameters:\r\n"
+                                                     "    -ver\r\n"
+                                                     "Framework Versions:\r\n"
+                                                     "    fwkLog - Version 1.0\r\n"
+                                                     "    fwkDataFile - Version 1.0\r\n"
+                                                     "a message\r\n"
+                                                     "    fwkUtilities - Version 1.0\r\n");
+}
+
+TEST_F(LogTest, FirstMessageBringsTheStartBlockWithNoParameters)
+{
+    start({});
+    EXPECT_FALSE(fs::exists(LogFilePath()));
+    WriteLog("first");
+    WriteLog("");
+    WriteStartInfo(); // already written in this run: nothing more
+    EXPECT_EQ(withoutStamp(logText()), startLine() + "STAMP\r\nParameters:\r\n    (None)\r\nfirst\r\n\r\n");
+}
+
+TEST_F(LogTest, StampUsesTheLocaleDateAndTimeFormats)
+{
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_TIME, "C");
+    start({"-startinfo"});
+    std::setlocale(LC_TIME, saved.c_str());
+    EXPECT_TRUE(std::regex_search(logText(), std::regex("started on \\d\\d/\\d\\d/\\d\\d at \\d\\d:\\d\\d:\\d\\d\r\n")))
+        << logText();
+}
+
+TEST_F(LogTest, LogToDesktop)
+{
+    fs::create_directories(scratch.home() + "/Desktop");
+    WriteWholeFile(scratch.home() + "/Desktop/results.log", "old");
+    start({"-logtodesktop"});
+    EXPECT_EQ(LogFilePath(), scratch.home() + "/Desktop/results.log");
+    EXPECT_FALSE(fs::exists(LogFilePath()));
+    WriteLog("on the desktop");
+    EXPECT_NE(ReadWholeFile(LogFilePath()).find("on the desktop\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(scratch.userDataFolder() + "results.log"));
+}
+
+TEST_F(LogTest, UnwritableFolderIsSilent)
+{
+    // The desktop folder is neither created nor checked, so a missing one makes every write a no-op.
+    start({"-logToDesktop", "-startinfo", "-ver"});
+    WriteLog("lost");
+    EXPECT_FALSE(fs::exists(scratch.home() + "/Desktop"));
+    EXPECT_FALSE(fs::exists(scratch.userDataFolder() + "results.log"));
+}
+
+TEST_F(LogTest, StartBlockIsTriedOncePerRun)
+{
+    start({});
+    fs::create_directories(scratch.userDataFolder() + "results.log"); // a folder in the way
+    WriteLog("lost");
+    fs::remove(scratch.userDataFolder() + "results.log");
+    WriteLog("after");
+    EXPECT_EQ(logText(), "after\r\n");
+}

@@ -1,0 +1,214 @@
+// Window placement in the settings, on a virtual desktop of two screens side by side, (100, 50, 800 x 600)
+// and (900, 50, 1024 x 768), whose union is (100, 50, 1824 x 768). Every window has a frame of 2 pixels on
+// every side. (The offscreen platform nudges windows at negative positions, so the desktop avoids them.)
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+#include "framework/fwkIni.h"
+#include "framework/fwkUtilities.h"
+#include "framework/qt/fwkIniLayout.h"
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+} // namespace
+
+class TestFormLayout : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString settingsFile;
+
+    std::unique_ptr<QWidget> shownWindow(const char* name, QRect normal)
+    {
+        auto window = std::make_unique<QWidget>();
+        window->setObjectName(name);
+        window->resize(normal.size());
+        window->move(normal.topLeft());
+        window->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(window.get())); }();
+        return window;
+    }
+
+private slots:
+    void init()
+    {
+        scratch = std::make_unique<QTemporaryDir>();
+        QVERIFY(scratch->isValid());
+        qputenv("XDG_DATA_HOME", scratch->path().toUtf8());
+        OverrideAppFolder(scratch->filePath("app").toStdString());
+        SetCommandLine(GetExecutablePath(), {});
+        StartIni();
+        settingsFile = QString::fromStdString(IniFilePath());
+        QVERIFY(settingsFile.startsWith(scratch->path()));
+    }
+
+    void cleanup()
+    {
+        StopIni();
+        OverrideAppFolder("");
+        scratch.reset();
+    }
+
+    void desktopIsTheUnionOfTheScreens()
+    {
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+        auto window = shownWindow("wideForm", QRect(100, 100, 200, 100));
+        writeAll(settingsFile, "[Layout]\r\nwideForm X=-2000\r\nwideForm Width=5000\r\n");
+        LoadFormLayout(window.get());
+        QCOMPARE(window->width(), 1824);
+        QCOMPARE(window->x(), 100);
+    }
+
+    void savesThePlacementUnderTheWindowsName()
+    {
+        auto window = shownWindow("performanceForm", QRect(120, 90, 300, 200));
+        SaveFormLayout(window.get());
+        QCOMPARE(readAll(settingsFile), QByteArray("[Layout]\r\n"
+                                                   "performanceForm Maximized=No\r\n"
+                                                   "performanceForm X=120\r\n"
+                                                   "performanceForm Y=90\r\n"
+                                                   "performanceForm Width=300\r\n"
+                                                   "performanceForm Height=200\r\n"));
+
+        auto other = shownWindow("performanceForm", QRect(10, 10, 50, 50));
+        LoadFormLayout(other.get());
+        QCOMPARE(other->pos(), QPoint(120, 90));
+        QCOMPARE(other->size(), QSize(300, 200));
+        QVERIFY(!other->isMaximized());
+    }
+
+    void hiddenWindowSavesNothing()
+    {
+        QWidget window;
+        window.setObjectName("performanceForm");
+        SaveFormLayout(&window);
+        QVERIFY(!QFile::exists(settingsFile));
+    }
+
+    void keepsTheWindowOnTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("size");
+        // The window starts at (140, 80), 300 x 200.
+        QTest::newRow("nothing stored") << QByteArray() << QPoint(140, 80) << QSize(300, 200);
+        QTest::newRow("inside") << QByteArray("f X=1000\r\nf Y=60\r\nf Width=320\r\nf Height=210")
+                                << QPoint(1000, 60) << QSize(320, 210);
+        QTest::newRow("-10000 means none") << QByteArray("f X=-10000\r\nf Y=-10000\r\nf Width=0\r\nf Height=0")
+                                           << QPoint(140, 80) << QSize(300, 200);
+        QTest::newRow("unreadable numbers") << QByteArray("f X=1e3\r\nf Y=+5\r\nf Width=wide\r\nf Height=-")
+                                            << QPoint(140, 80) << QSize(300, 200);
+        // Right and bottom compare with the desktop's width and height, not its right and bottom edges.
+        QTest::newRow("past the desktop width") << QByteArray("f X=1700") << QPoint(1824 - 304, 80)
+                                                << QSize(300, 200);
+        QTest::newRow("within the width") << QByteArray("f X=1520") << QPoint(1520, 80) << QSize(300, 200);
+        QTest::newRow("left of the desktop") << QByteArray("f X=40") << QPoint(100, 80) << QSize(300, 200);
+        QTest::newRow("below the desktop height") << QByteArray("f Y=600") << QPoint(140, 768 - 204)
+                                                  << QSize(300, 200);
+        QTest::newRow("above the desktop") << QByteArray("f Y=10") << QPoint(140, 50) << QSize(300, 200);
+        QTest::newRow("larger than the desktop") << QByteArray("f Width=5000\r\nf Height=5000")
+                                                 << QPoint(100, 50) << QSize(1824, 768);
+        QTest::newRow("extreme numbers")
+            << QByteArray("f X=2147483647\r\nf Y=-2147483648\r\nf Width=2147483647\r\nf Height=-5")
+            << QPoint(100, 50) << QSize(1824, 1);
+    }
+
+    void keepsTheWindowOnTheDesktop()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QPoint, position);
+        QFETCH(QSize, size);
+        auto window = shownWindow("f", QRect(140, 80, 300, 200));
+        QCOMPARE(window->frameGeometry().size() - window->size(), QSize(4, 4));
+        writeAll(settingsFile, "[Layout]\r\n" + stored + "\r\n");
+        LoadFormLayout(window.get());
+        QCOMPARE(window->pos(), position);
+        QCOMPARE(window->size(), size);
+        QVERIFY(!window->isMaximized());
+    }
+
+    void maximizedWindowKeepsItsNormalPlacement()
+    {
+        auto window = shownWindow("performanceForm", QRect(100, 110, 400, 300));
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        QTRY_COMPARE(window->size(), QSize(800 - 4, 600 - 4));
+        SaveFormLayout(window.get());
+        QVERIFY(!window->isMaximized());
+        QCOMPARE(ReadIniString("Layout", "performanceForm Maximized", ""), "Yes");
+        QCOMPARE(ReadIniInt("Layout", "performanceForm X", 0), 100);
+        QCOMPARE(ReadIniInt("Layout", "performanceForm Y", 0), 110);
+        QCOMPARE(ReadIniInt("Layout", "performanceForm Width", 0), 400);
+        QCOMPARE(ReadIniInt("Layout", "performanceForm Height", 0), 300);
+
+        auto again = shownWindow("performanceForm", QRect(0, 0, 50, 50));
+        LoadFormLayout(again.get());
+        QVERIFY(again->isMaximized());
+        QCOMPARE(again->normalGeometry().size(), QSize(400, 300));
+    }
+
+    void minimizedWindowIsSavedAsNormal()
+    {
+        auto window = shownWindow("mainForm", QRect(60, 70, 250, 150));
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        SaveFormLayout(window.get());
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(ReadIniBool("Layout", "mainForm Maximized", true), false);
+        QCOMPARE(ReadIniInt("Layout", "mainForm X", 0), 60);
+        QCOMPARE(ReadIniInt("Layout", "mainForm Y", 0), 70);
+        QCOMPARE(ReadIniInt("Layout", "mainForm Width", 0), 250);
+        QCOMPARE(ReadIniInt("Layout", "mainForm Height", 0), 150);
+    }
+
+    void refusedWriteReachesTheCaller()
+    {
+        auto window = shownWindow("performanceForm", QRect(10, 10, 100, 100));
+        writeAll(settingsFile, "[Layout]\r\n");
+        QFile::setPermissions(settingsFile, QFile::ReadOwner);
+        bool thrown = false;
+        try {
+            SaveFormLayout(window.get());
+        } catch (const IniWriteError& error) {
+            thrown = QString(error.what()) == "Unable to write to " + settingsFile;
+        }
+        QVERIFY(thrown);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir configFolder;
+    const QString config = configFolder.filePath("screens.json");
+    {
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, "screens": [
+            {"name": "left", "x": 100, "y": 50, "width": 800, "height": 600},
+            {"name": "right", "x": 900, "y": 50, "width": 1024, "height": 768}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+    QApplication app(argc, argv);
+    TestFormLayout test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_formlayout.moc"
