@@ -122,17 +122,22 @@ private:
         record_.pixels.assign(size_t(pixels), 0);
 
         frameComponents_.clear();
+        bool identifiersKnown = true;
         for (int i = 0; i < count; ++i) {
             uint8_t spec[3];
-            if (!read(spec, 3) || spec[0] < 1 || spec[0] > 5)
+            if (!read(spec, 3))
                 return false;
+            if (spec[0] < 1 || spec[0] > 5) {
+                identifiersKnown = false;
+                continue;
+            }
             ComponentSpec& component = components_[spec[0]];
             component.h = spec[1] >> 4;
             component.v = spec[1] & 15;
             component.quantTable = spec[2];
             frameComponents_.push_back(spec[0]);
         }
-        if (!supportedLayout()) {
+        if (!identifiersKnown || !supportedLayout()) {
             LeaveEmpty(record_);
             return false;
         }
@@ -227,10 +232,12 @@ private:
         std::vector<uint8_t> ids;
         for (int i = 0; i < count; ++i) {
             uint8_t spec[2];
-            if (!read(spec, 2) || spec[0] < 1 || spec[0] > 5)
+            if (!read(spec, 2))
                 return;
-            components_[spec[0]].dcTable = spec[1] >> 4;
-            components_[spec[0]].acTable = spec[1] & 15;
+            if (spec[0] >= 1 && spec[0] <= 5) {
+                components_[spec[0]].dcTable = spec[1] >> 4;
+                components_[spec[0]].acTable = spec[1] & 15;
+            }
             ids.push_back(spec[0]);
         }
         // One interleaved scan of exactly the frame's components is decoded; anything else (one

@@ -67,6 +67,16 @@ bool HuffmanTable::build(const uint8_t* counts, const uint8_t* symbols)
         entry.length = uint8_t(taken);
         entry.value = entry.kind == kSymbol ? uint16_t(nodes_[std::size_t(at)].value & 0xFF)
                                             : uint16_t(entry.kind == kLonger ? at : 0);
+
+        coefficient_[bits] = 0;
+        const int size = entry.value & 15;
+        if (entry.kind == kSymbol && size > 0 && taken + size <= kLookupBits) {
+            // The extra bits follow the code; extend them as T.81 F.12 does.
+            int32_t value = int32_t((bits >> (kLookupBits - taken - size)) & ((1u << size) - 1));
+            if (value < (1 << (size - 1)))
+                value = value - (1 << size) + 1;
+            coefficient_[bits] = int32_t(uint32_t(value) << 16) | ((entry.value >> 4) << 8) | (taken + size);
+        }
     }
     return true;
 }

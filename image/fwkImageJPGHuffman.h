@@ -13,7 +13,7 @@ namespace jpeg {
 
 class HuffmanTable {
 public:
-    static constexpr int kLookupBits = 9;
+    static constexpr int kLookupBits = 10;
 
     enum Kind : uint8_t { kSymbol, kLonger, kInvalid };
     struct Entry {
@@ -34,6 +34,9 @@ public:
     bool defined() const { return !nodes_.empty(); }
 
     const Entry& lookup(uint32_t nextBits) const { return lookup_[nextBits]; }
+    // For AC tables: a whole coefficient within the next kLookupBits bits, as value << 16 | run << 8 |
+    // bits taken; 0 when the code and its extra bits do not fit or the symbol has no size.
+    int32_t coefficient(uint32_t nextBits) const { return coefficient_[nextBits]; }
     const Node& node(int32_t index) const { return nodes_[std::size_t(index)]; }
 
 private:
@@ -41,6 +44,7 @@ private:
 
     std::vector<Node> nodes_;
     std::array<Entry, 1 << kLookupBits> lookup_{};
+    std::array<int32_t, 1 << kLookupBits> coefficient_{};
 };
 
 } // namespace jpeg

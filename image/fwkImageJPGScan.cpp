@@ -16,6 +16,39 @@ enum : uint8_t {
     kFault = 4,      // a read failure or a marker that does not belong here
 };
 
+int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t WrapMultiply(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+struct Component {
+    int32_t h = 1;
+    int32_t v = 1;
+    const HuffmanTable* dc = nullptr;
+    const HuffmanTable* ac = nullptr;
+    const uint16_t* quant = nullptr;
+    std::vector<int32_t> samples; // the component's blocks of one MCU, h * 8 by v * 8
+    Plane plane;
+};
+
+struct ScanState {
+    int32_t predictor[3] = {0, 0, 0};
+    int32_t restartCounter = 0;
+    bool done = false;
+
+    // Applies the markers met; false when the scan must end.
+    bool apply(uint8_t flags)
+    {
+        if (flags & kFault)
+            return false;
+        if (flags & kRestartMet) {
+            std::fill_n(predictor, 3, 0);
+            restartCounter = -1;
+        }
+        if (flags & kEndMet)
+            done = true;
+        return true;
+    }
+};
+
 // The entropy-coded data as a stream of bits, most significant first, with stuffed zero bytes
 // removed. Bytes are read ahead into a 64-bit buffer; a marker met while reading ahead is kept with
 // the bit position at which the byte-by-byte reading of the data would meet it (when the last bit
@@ -30,8 +63,16 @@ public:
     int bits() const { return bits_; }
     void refill()
     {
-        while (bits_ <= 56)
+        while (bits_ <= 56) {
+            // The common case: a plain data byte already at hand.
+            if (rawPosition_ < rawLength_ && raw_[rawPosition_] != 0xFF && !faulted_) {
+                acc_ |= uint64_t(raw_[rawPosition_++]) << (56 - bits_);
+                bits_ += 8;
+                rawEnd_[pushed_++ & 15] = rawBase_ + int64_t(rawPosition_);
+                continue;
+            }
             push(false);
+        }
     }
     uint32_t peek(int count) const { return uint32_t(acc_ >> (64 - count)); }
     void skip(int count)
@@ -39,6 +80,10 @@ public:
         acc_ <<= count;
         bits_ -= count;
     }
+
+    // Decodes one block into coefficients (natural order, dequantised, the rest left as given);
+    // false when the block cannot be decoded or a marker ends the scan.
+    bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state, int32_t* coefficients);
 
     // The markers met up to the bits used so far (the byte holding the next bit has been read).
     uint8_t due()
@@ -88,6 +133,19 @@ private:
     };
 
     uint64_t consumed() const { return pushed_ * 8 - uint64_t(bits_); }
+
+    struct BitBuffer {
+        uint64_t acc;
+        int bits;
+    };
+    // push() for a bit buffer held elsewhere.
+    __attribute__((noinline)) BitBuffer pushSlowly(BitBuffer buffer)
+    {
+        acc_ = buffer.acc;
+        bits_ = buffer.bits;
+        push(false);
+        return {acc_, bits_};
+    }
 
     int raw()
     {
@@ -177,118 +235,112 @@ private:
     bool faulted_ = false;
 };
 
-// A decoded symbol, or -1 when the bits leave the tree.
-inline int DecodeSymbol(EntropyReader& reader, const HuffmanTable& table)
+bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, ScanState& state,
+                                int32_t* coefficients)
 {
-    const HuffmanTable::Entry& entry = table.lookup(reader.peek(HuffmanTable::kLookupBits));
-    if (entry.kind == HuffmanTable::kSymbol) {
-        reader.skip(entry.length);
-        return entry.value;
-    }
-    if (entry.kind == HuffmanTable::kInvalid)
-        return -1;
-    reader.skip(HuffmanTable::kLookupBits);
-    int32_t at = entry.value;
-    for (;;) {
-        const HuffmanTable::Node& node = table.node(at);
-        if (node.zero < 0)
-            return node.value & 0xFF;
-        at = reader.peek(1) ? node.one : node.zero;
-        reader.skip(1);
-        if (at < 0)
-            return -1;
-    }
-}
-
-// Reads size bits and extends them to a signed value (ITU-T T.81 F.12).
-inline int32_t Receive(EntropyReader& reader, int size)
-{
-    const int32_t value = int32_t(reader.peek(size));
-    reader.skip(size);
-    return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
-}
-
-int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-int32_t WrapMultiply(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-uint64_t Magnitude(int32_t value) { return uint64_t(value < 0 ? -int64_t(value) : int64_t(value)); }
-
-struct Component {
-    int32_t h = 1;
-    int32_t v = 1;
-    const HuffmanTable* dc = nullptr;
-    const HuffmanTable* ac = nullptr;
-    const uint16_t* quant = nullptr;
-    std::vector<int32_t> samples; // the component's blocks of one MCU, h * 8 by v * 8
-    Plane plane;
-};
-
-struct ScanState {
-    int32_t predictor[3] = {0, 0, 0};
-    int32_t restartCounter = 0;
-    bool done = false;
-
-    // Applies the markers met; false when the scan must end.
-    bool apply(uint8_t flags)
-    {
-        if (flags & kFault)
-            return false;
-        if (flags & kRestartMet) {
-            std::fill_n(predictor, 3, 0);
-            restartCounter = -1;
+    // The bit buffer lives in locals here so that it stays in registers across the stores of
+    // coefficients; the slow paths write it back first.
+    uint64_t acc = acc_;
+    int bits = bits_;
+    const auto refill = [&]() __attribute__((always_inline)) {
+        const uint8_t* raw = raw_.data();
+        while (bits <= 56) {
+            if (rawPosition_ < rawLength_ && raw[rawPosition_] != 0xFF && !faulted_) {
+                acc |= uint64_t(raw[rawPosition_++]) << (56 - bits);
+                bits += 8;
+                rawEnd_[pushed_++ & 15] = rawBase_ + int64_t(rawPosition_);
+                continue;
+            }
+            const BitBuffer buffer = pushSlowly({acc, bits});
+            acc = buffer.acc;
+            bits = buffer.bits;
         }
-        if (flags & kEndMet)
-            done = true;
-        return true;
-    }
-};
+    };
+    const auto take = [&](int count) __attribute__((always_inline)) {
+        const uint32_t value = uint32_t(acc >> (64 - count));
+        acc <<= count;
+        bits -= count;
+        return value;
+    };
+    // A Huffman symbol, or -1 when the bits leave the tree.
+    const auto symbol = [&](const HuffmanTable& table) __attribute__((always_inline)) -> int {
+        const HuffmanTable::Entry& entry = table.lookup(uint32_t(acc >> (64 - HuffmanTable::kLookupBits)));
+        if (entry.kind == HuffmanTable::kSymbol) {
+            acc <<= entry.length;
+            bits -= entry.length;
+            return entry.value;
+        }
+        if (entry.kind == HuffmanTable::kInvalid)
+            return -1;
+        take(HuffmanTable::kLookupBits);
+        for (int32_t at = entry.value;;) {
+            const HuffmanTable::Node& node = table.node(at);
+            if (node.zero < 0)
+                return node.value & 0xFF;
+            at = take(1) ? node.one : node.zero;
+            if (at < 0)
+                return -1;
+        }
+    };
+    // size bits extended to a signed value (ITU-T T.81 F.12).
+    const auto receive = [&](int size) __attribute__((always_inline)) {
+        const int32_t value = int32_t(take(size));
+        return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+    };
+    const auto markers = [&] {
+        acc_ = acc;
+        bits_ = bits;
+        const uint8_t flags = due();
+        acc = acc_;
+        bits = bits_;
+        return flags;
+    };
 
-bool DecodeBlock(EntropyReader& reader, const Component& component, int32_t& predictor, ScanState& state,
-                 int32_t* coefficients, BlockSummary& summary)
-{
-    std::fill_n(coefficients, 64, 0);
-    summary = BlockSummary{};
-
-    if (reader.bits() < 32)
-        reader.refill();
-    const int dcSize = DecodeSymbol(reader, *component.dc);
+    if (bits < 32)
+        refill();
+    const int dcSize = symbol(*component.dc);
     if (dcSize < 0 || dcSize > 15)
         return false;
-    const int32_t difference = dcSize > 0 ? Receive(reader, dcSize) : 0;
-    if (!state.apply(reader.due()))
+    const int32_t difference = dcSize > 0 ? receive(dcSize) : 0;
+    if (!state.apply(markers()))
         return false;
     predictor = WrapAdd(predictor, difference);
     coefficients[0] = WrapMultiply(predictor, component.quant[0]);
-    if (coefficients[0] != 0) {
-        summary.rowMask = 1;
-        summary.magnitude = Magnitude(coefficients[0]);
-    }
 
     const uint8_t* natural = Tables().natural;
+    const HuffmanTable& ac = *component.ac;
     for (int k = 1; k < 64;) {
-        if (reader.bits() < 32)
-            reader.refill();
-        const int symbol = DecodeSymbol(reader, *component.ac);
-        if (symbol <= 0) {
-            if (symbol < 0)
+        if (bits < 32)
+            refill();
+        // Sizes up to 15 and 16-bit table entries keep every product within 32 bits.
+        const int32_t whole = ac.coefficient(uint32_t(acc >> (64 - HuffmanTable::kLookupBits)));
+        if (whole != 0) {
+            acc <<= whole & 0xFF;
+            bits -= whole & 0xFF;
+            k += (whole >> 8) & 15;
+            if (k > 63)
+                return false;
+            coefficients[natural[k]] = (whole >> 16) * int32_t(component.quant[k]);
+            ++k;
+            continue;
+        }
+        const int runAndSize = symbol(ac);
+        if (runAndSize <= 0) {
+            if (runAndSize < 0)
                 return false;
             break; // end of block
         }
-        k += symbol >> 4;
+        k += runAndSize >> 4;
         if (k > 63)
             return false;
-        const int size = symbol & 15;
-        if (size > 0) {
-            // Sizes up to 15 and 16-bit table entries keep the product within 32 bits.
-            const int32_t value = Receive(reader, size) * int32_t(component.quant[k]);
-            const int index = natural[k];
-            coefficients[index] = value;
-            summary.rowMask |= 1u << (index >> 3);
-            summary.dcOnly = false;
-            summary.magnitude += Magnitude(value);
-        }
+        const int size = runAndSize & 15;
+        if (size > 0)
+            coefficients[natural[k]] = receive(size) * int32_t(component.quant[k]);
         ++k;
     }
-    return state.apply(reader.due());
+    acc_ = acc;
+    bits_ = bits;
+    return state.apply(due());
 }
 
 } // namespace
@@ -339,18 +391,18 @@ void DecodeScan(ByteSource& in, const ScanSetup& setup, imageData& record)
     int32_t mcuX = 0;
     int32_t mcuY = 0;
     alignas(32) int32_t coefficients[64];
-    BlockSummary summary;
     for (;;) {
         for (int i = 0; i < count; ++i) {
             Component& component = components[i];
             for (int32_t block = 0; block < component.h * component.v; ++block) {
                 if (state.done)
                     return;
-                if (!DecodeBlock(reader, component, state.predictor[i], state, coefficients, summary))
+                std::fill_n(coefficients, 64, 0);
+                if (!reader.decodeBlock(component, state.predictor[i], state, coefficients))
                     return;
                 int32_t* out = component.samples.data() + (block / component.h) * 8 * component.plane.stride +
                                (block % component.h) * 8;
-                TransformBlock(coefficients, summary, out, component.plane.stride);
+                TransformBlock(coefficients, out, component.plane.stride);
             }
         }
 

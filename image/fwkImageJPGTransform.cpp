@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZEB_JPEG_AVX2 1
+#endif
+
 namespace jpeg {
 
 namespace {
 
 ReconstructionTables tables;
+bool vectorKernels = false;
 
 // Colour terms for chroma differences d = C - 128 in [-kColourRange, kColourRange). Each term is the
 // exact decimal product rounded to the nearest whole number; a product that lies exactly halfway is
@@ -67,6 +73,9 @@ void Fill(int32_t value, int32_t* out, ptrdiff_t stride)
 
 int32_t LevelShift(int64_t sample) { return int32_t(uint32_t(uint64_t(sample)) + 128u); }
 
+// Only F(0, 0): every sample is 70 * 70 * F(0, 0) / 40,000.
+void FillDcOnly(int32_t dc, int32_t* out, ptrdiff_t stride) { Fill(LevelShift(4900 * int64_t(dc) / 40000), out, stride); }
+
 // Every partial sum stays below 2^31 when the coefficients' magnitudes add up to at most this:
 // |row sums| <= 100 * magnitude and |column sums| <= 100 * 100 * magnitude.
 constexpr uint64_t kExactIn32Bits = 214748;
@@ -109,6 +118,74 @@ void TransformSeparable(const int32_t* coefficients, uint32_t rowMask, int32_t* 
     }
 }
 
+
+#ifdef ZEB_JPEG_AVX2
+// The 32-bit separable transform, eight samples at a time. Division by 40,000: a float estimate of
+// the quotient of |P| (off by at most one, as |P| < 2^31), corrected with the exact remainder.
+__attribute__((target("avx2"))) __m256i Divide40000(__m256i p)
+{
+    const __m256i magnitude = _mm256_abs_epi32(p);
+    __m256i quotient = _mm256_cvttps_epi32(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(magnitude), _mm256_set1_ps(1.0f / 40000.0f)));
+    const __m256i remainder = _mm256_sub_epi32(magnitude, _mm256_mullo_epi32(quotient, _mm256_set1_epi32(40000)));
+    quotient = _mm256_sub_epi32(quotient, _mm256_cmpgt_epi32(remainder, _mm256_set1_epi32(39999)));
+    quotient = _mm256_add_epi32(quotient, _mm256_cmpgt_epi32(_mm256_setzero_si256(), remainder));
+    return _mm256_sign_epi32(quotient, p);
+}
+
+__attribute__((target("avx2"))) void TransformAvx2(const int32_t* coefficients, uint32_t rowMask, int32_t* out,
+                                                   ptrdiff_t stride)
+{
+    // Branches on single coefficients mispredict more than the multiplications they save cost.
+    __m256i weights[8];
+    for (int u = 0; u < 8; ++u)
+        weights[u] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables.factor[u]));
+    __m256i rows[8];
+    int32_t rowFrequency[8];
+    int rowCount = 0;
+    for (uint32_t mask = rowMask; mask != 0; mask &= mask - 1) {
+        const int v = __builtin_ctz(mask);
+        const int32_t* f = coefficients + v * 8;
+        __m256i row = _mm256_mullo_epi32(_mm256_set1_epi32(f[0]), weights[0]);
+        for (int u = 1; u < 8; ++u)
+            row = _mm256_add_epi32(row, _mm256_mullo_epi32(_mm256_set1_epi32(f[u]), weights[u]));
+        rows[rowCount] = row;
+        rowFrequency[rowCount++] = v;
+    }
+    for (int y = 0; y < 8; ++y) {
+        __m256i column = _mm256_setzero_si256();
+        for (int i = 0; i < rowCount; ++i)
+            column = _mm256_add_epi32(column,
+                                      _mm256_mullo_epi32(_mm256_set1_epi32(tables.factor[rowFrequency[i]][y]), rows[i]));
+        const __m256i samples = _mm256_add_epi32(Divide40000(column), _mm256_set1_epi32(128));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + y * stride), samples);
+    }
+}
+
+// Looks at the block first: empty rows are skipped, a lone F(0, 0) fills the block, and blocks
+// whose coefficients all stay within +-2048 (the sums then fit 32 bits) take the vector transform.
+__attribute__((target("avx2"))) void TransformBlockAvx2(const int32_t* coefficients, int32_t* out, ptrdiff_t stride)
+{
+    uint32_t rowMask = 0;
+    __m256i large = _mm256_setzero_si256();
+    for (int v = 0; v < 8; ++v) {
+        const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + v * 8));
+        if (!_mm256_testz_si256(row, row))
+            rowMask |= 1u << v;
+        large = _mm256_or_si256(large, _mm256_abs_epi32(row));
+    }
+    if (rowMask == 0)
+        return Fill(128, out, stride);
+    if (rowMask == 1 && _mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients)),
+                                           _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1)))
+        return FillDcOnly(coefficients[0], out, stride);
+    // |F| < 2048 for all 64 coefficients keeps their sum below kExactIn32Bits.
+    if (_mm256_testz_si256(large, _mm256_set1_epi32(~2047)))
+        return TransformAvx2(coefficients, rowMask, out, stride);
+    TransformSeparable<int64_t>(coefficients, rowMask, out, stride);
+}
+#endif
+
 } // namespace
 
 void BuildReconstructionTables()
@@ -135,21 +212,44 @@ void BuildReconstructionTables()
         }
     }
     BuildColourTables();
+    UseVectorKernels(true);
 }
+
+bool VectorKernelsAvailable()
+{
+#ifdef ZEB_JPEG_AVX2
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+void UseVectorKernels(bool on) { vectorKernels = on && VectorKernelsAvailable(); }
 
 const ReconstructionTables& Tables() { return tables; }
 
-void TransformBlock(const int32_t* coefficients, const BlockSummary& summary, int32_t* out, ptrdiff_t stride)
+void TransformBlock(const int32_t* coefficients, int32_t* out, ptrdiff_t stride)
 {
-    if (summary.rowMask == 0) {
+#ifdef ZEB_JPEG_AVX2
+    if (vectorKernels)
+        return TransformBlockAvx2(coefficients, out, stride);
+#endif
+    uint32_t rowMask = 0;
+    uint64_t magnitude = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (coefficients[i] != 0) {
+            rowMask |= 1u << (i >> 3);
+            magnitude += uint64_t(std::abs(int64_t(coefficients[i])));
+        }
+    }
+    if (rowMask == 0) {
         Fill(128, out, stride);
-    } else if (summary.dcOnly) {
-        // Only F(0, 0): every sample is 70 * 70 * F(0, 0) / 40,000.
-        Fill(LevelShift(4900 * int64_t(coefficients[0]) / 40000), out, stride);
-    } else if (summary.magnitude <= kExactIn32Bits) {
-        TransformSeparable<int32_t>(coefficients, summary.rowMask, out, stride);
+    } else if (rowMask == 1 && std::all_of(coefficients + 1, coefficients + 8, [](int32_t c) { return c == 0; })) {
+        FillDcOnly(coefficients[0], out, stride);
+    } else if (magnitude <= kExactIn32Bits) {
+        TransformSeparable<int32_t>(coefficients, rowMask, out, stride);
     } else {
-        TransformSeparable<int64_t>(coefficients, summary.rowMask, out, stride);
+        TransformSeparable<int64_t>(coefficients, rowMask, out, stride);
     }
 }
 
@@ -206,8 +306,8 @@ inline uint32_t Pixel(int32_t y, const ChromaTerm& term)
 
 // Luma at full resolution and both chroma planes repeated RepeatX by RepeatY: the usual layouts.
 template <int RepeatX, int RepeatY>
-void ConvertShared(const Plane& luma, const Plane& blue, const Plane& red, int32_t mcuWidth, int32_t rows,
-                   int32_t columns, uint32_t* out, int32_t outStride)
+void ConvertShared(const Plane& luma, const Plane& blue, const Plane& red, int32_t rows, int32_t columns,
+                   uint32_t* out, int32_t outStride)
 {
     const int32_t termColumns = (columns + RepeatX - 1) / RepeatX;
     const int32_t termRows = (rows + RepeatY - 1) / RepeatY;
@@ -218,7 +318,6 @@ void ConvertShared(const Plane& luma, const Plane& blue, const Plane& red, int32
         for (int32_t cx = 0; cx < termColumns; ++cx)
             terms[cy * 16 + cx] = MakeTerm(cbRow[cx], crRow[cx]);
     }
-    (void)mcuWidth;
     for (int32_t y = 0; y < rows; ++y) {
         const int32_t* lumaRow = luma.samples + y * luma.stride;
         const ChromaTerm* termRow = terms + (y / RepeatY) * 16;
@@ -226,6 +325,136 @@ void ConvertShared(const Plane& luma, const Plane& blue, const Plane& red, int32
         for (int32_t x = 0; x < columns; ++x)
             o[x] = Pixel(lumaRow[x], termRow[x / RepeatX]);
     }
+}
+
+#ifdef ZEB_JPEG_AVX2
+// Floor division of eight values by a positive constant, with the remainder. The values stay below
+// 2^27, so the float estimate is off by at most one and the exact remainder corrects it.
+struct Quotient {
+    __m256i quotient;
+    __m256i remainder;
+};
+
+__attribute__((target("avx2"))) Quotient FloorDivide(__m256i n, int32_t divisor)
+{
+    __m256i quotient = _mm256_cvttps_epi32(_mm256_floor_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / float(divisor)))));
+    __m256i remainder = _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, _mm256_set1_epi32(divisor)));
+    const __m256i below = _mm256_cmpgt_epi32(_mm256_setzero_si256(), remainder);
+    quotient = _mm256_add_epi32(quotient, below);
+    remainder = _mm256_add_epi32(remainder, _mm256_and_si256(below, _mm256_set1_epi32(divisor)));
+    const __m256i above = _mm256_cmpgt_epi32(remainder, _mm256_set1_epi32(divisor - 1));
+    quotient = _mm256_sub_epi32(quotient, above);
+    remainder = _mm256_sub_epi32(remainder, _mm256_and_si256(above, _mm256_set1_epi32(divisor)));
+    return {quotient, remainder};
+}
+
+// The same terms as MakeTerm for eight chroma samples; lanes that need the double arithmetic are
+// set in the returned mask.
+__attribute__((target("avx2"))) __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __m256i& red, __m256i& green,
+                                                     __m256i& blue)
+{
+    const __m256i blueDifference = _mm256_sub_epi32(cb, _mm256_set1_epi32(128));
+    const __m256i redDifference = _mm256_sub_epi32(cr, _mm256_set1_epi32(128));
+    const __m256i low = _mm256_set1_epi32(-kColourRange - 1);
+    const __m256i high = _mm256_set1_epi32(kColourRange);
+    const __m256i inside = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(blueDifference, low), _mm256_cmpgt_epi32(high, blueDifference)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(redDifference, low), _mm256_cmpgt_epi32(high, redDifference)));
+    const Quotient r = FloorDivide(
+        _mm256_add_epi32(_mm256_mullo_epi32(redDifference, _mm256_set1_epi32(1402)), _mm256_set1_epi32(500)), 1000);
+    const Quotient b = FloorDivide(
+        _mm256_add_epi32(_mm256_mullo_epi32(blueDifference, _mm256_set1_epi32(1772)), _mm256_set1_epi32(500)), 1000);
+    const Quotient g = FloorDivide(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(blueDifference, _mm256_set1_epi32(34414)),
+                                          _mm256_mullo_epi32(redDifference, _mm256_set1_epi32(71414))),
+                         _mm256_set1_epi32(50000)),
+        100000);
+    red = r.quotient;
+    green = g.quotient;
+    blue = b.quotient;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i halfway = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(r.remainder, zero),
+                                                            _mm256_cmpeq_epi32(b.remainder, zero)),
+                                            _mm256_cmpeq_epi32(g.remainder, zero));
+    return _mm256_or_si256(halfway, _mm256_andnot_si256(inside, _mm256_set1_epi32(-1)));
+}
+
+__attribute__((target("avx2"))) __m256i Limit8(__m256i v)
+{
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+// Chroma terms of the two-to-one layouts cover two neighbouring pixels.
+template <int RepeatX>
+__attribute__((target("avx2"))) __m256i LoadTerms(const int32_t* terms)
+{
+    if (RepeatX == 1)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms));
+    const __m256i four = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(terms)));
+    return _mm256_permutevar8x32_epi32(four, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+}
+
+// ConvertShared eight pixels at a time. False (nothing to trust in out yet) when the MCU has a
+// halfway term, a luma value outside the table range, or a row that is not a multiple of eight.
+template <int RepeatX, int RepeatY>
+__attribute__((target("avx2"))) bool ConvertSharedAvx2(const Plane& luma, const Plane& blue, const Plane& red,
+                                                       int32_t rows, int32_t columns, uint32_t* out,
+                                                       int32_t outStride)
+{
+    if (columns % 8 != 0 || blue.stride % 8 != 0 || blue.stride > 16)
+        return false;
+    alignas(32) int32_t redTerms[16 * 16];
+    alignas(32) int32_t greenTerms[16 * 16];
+    alignas(32) int32_t blueTerms[16 * 16];
+    const int32_t termRows = (rows + RepeatY - 1) / RepeatY;
+    __m256i exact = _mm256_setzero_si256();
+    for (int32_t cy = 0; cy < termRows; ++cy) {
+        for (int32_t cx = 0; cx < blue.stride; cx += 8) {
+            const __m256i cb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blue.samples + cy * blue.stride + cx));
+            const __m256i cr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(red.samples + cy * red.stride + cx));
+            __m256i r, g, b;
+            exact = _mm256_or_si256(exact, MakeTermsAvx2(cb, cr, r, g, b));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(redTerms + cy * 16 + cx), r);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(greenTerms + cy * 16 + cx), g);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(blueTerms + cy * 16 + cx), b);
+        }
+    }
+    if (!_mm256_testz_si256(exact, exact))
+        return false;
+    const __m256i low = _mm256_set1_epi32(-kLumaRange - 1);
+    const __m256i high = _mm256_set1_epi32(kLumaRange);
+    for (int32_t y = 0; y < rows; ++y) {
+        const int32_t* lumaRow = luma.samples + y * luma.stride;
+        const int32_t termOffset = (y / RepeatY) * 16;
+        uint32_t* o = out + ptrdiff_t(y) * outStride;
+        for (int32_t x = 0; x < columns; x += 8) {
+            const __m256i yv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lumaRow + x));
+            const __m256i outside =
+                _mm256_or_si256(_mm256_cmpgt_epi32(low, yv), _mm256_cmpgt_epi32(yv, _mm256_sub_epi32(high, _mm256_set1_epi32(1))));
+            if (!_mm256_testz_si256(outside, outside))
+                return false;
+            const int32_t t = termOffset + x / RepeatX;
+            const __m256i r = Limit8(_mm256_add_epi32(yv, LoadTerms<RepeatX>(redTerms + t)));
+            const __m256i g = Limit8(_mm256_sub_epi32(yv, LoadTerms<RepeatX>(greenTerms + t)));
+            const __m256i b = Limit8(_mm256_add_epi32(yv, LoadTerms<RepeatX>(blueTerms + t)));
+            const __m256i pixels = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), pixels);
+        }
+    }
+    return true;
+}
+#endif
+
+template <int RepeatX, int RepeatY>
+void ConvertSharedBest(const Plane& luma, const Plane& blue, const Plane& red, int32_t rows, int32_t columns,
+                       uint32_t* out, int32_t outStride)
+{
+#ifdef ZEB_JPEG_AVX2
+    if (vectorKernels && ConvertSharedAvx2<RepeatX, RepeatY>(luma, blue, red, rows, columns, out, outStride))
+        return;
+#endif
+    ConvertShared<RepeatX, RepeatY>(luma, blue, red, rows, columns, out, outStride);
 }
 
 int32_t SampleAt(const Plane& plane, int32_t x, int32_t y)
@@ -246,13 +475,13 @@ void ConvertMcu(const Plane& luma, const Plane& blue, const Plane& red, int32_t 
     const bool shared = luma.repeatX == 1 && luma.repeatY == 1 && blue.repeatX == red.repeatX &&
                         blue.repeatY == red.repeatY;
     if (shared && blue.repeatX == 1 && blue.repeatY == 1)
-        return ConvertShared<1, 1>(luma, blue, red, mcuWidth, rows, columns, origin, width);
+        return ConvertSharedBest<1, 1>(luma, blue, red, rows, columns, origin, width);
     if (shared && blue.repeatX == 2 && blue.repeatY == 1)
-        return ConvertShared<2, 1>(luma, blue, red, mcuWidth, rows, columns, origin, width);
+        return ConvertSharedBest<2, 1>(luma, blue, red, rows, columns, origin, width);
     if (shared && blue.repeatX == 2 && blue.repeatY == 2)
-        return ConvertShared<2, 2>(luma, blue, red, mcuWidth, rows, columns, origin, width);
+        return ConvertSharedBest<2, 2>(luma, blue, red, rows, columns, origin, width);
     if (shared && blue.repeatX == 1 && blue.repeatY == 2)
-        return ConvertShared<1, 2>(luma, blue, red, mcuWidth, rows, columns, origin, width);
+        return ConvertSharedBest<1, 2>(luma, blue, red, rows, columns, origin, width);
     for (int32_t y = 0; y < rows; ++y) {
         uint32_t* o = origin + ptrdiff_t(y) * width;
         for (int32_t x = 0; x < columns; ++x)

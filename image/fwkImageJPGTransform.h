@@ -23,19 +23,11 @@ struct ReconstructionTables {
 void BuildReconstructionTables();
 const ReconstructionTables& Tables();
 
-// What the entropy decoder learned about a block while filling it, so that the transform can take
-// the cheapest exact route.
-struct BlockSummary {
-    uint32_t rowMask = 0;    // bit v set when row v holds a non-zero coefficient
-    bool dcOnly = true;      // no non-zero coefficient besides F(0, 0)
-    uint64_t magnitude = 0;  // sum of the absolute values of the coefficients
-};
-
 // Transforms one block of dequantised coefficients in natural order (row v = vertical frequency)
 // and writes the 64 level-shifted samples, 8 per row, rows `stride` entries apart. The result is
 // the sum over u, v of basis(u, x) basis(v, y) F(v, u), divided by 4,000,000 and truncated toward
 // zero, formed without overflow; then 128 is added (both in 32-bit two's complement).
-void TransformBlock(const int32_t* coefficients, const BlockSummary& summary, int32_t* out, ptrdiff_t stride);
+void TransformBlock(const int32_t* coefficients, int32_t* out, ptrdiff_t stride);
 
 // One pixel by the JFIF equations in doubles, rounded half to even, limited to 0..255.
 uint32_t ConvertPixel(int32_t y, int32_t cb, int32_t cr);
@@ -53,5 +45,11 @@ struct Plane {
 void ConvertMcu(const Plane& luma, const Plane& blue, const Plane& red, int32_t mcuX, int32_t mcuY, int32_t mcuWidth,
                 int32_t mcuHeight, uint32_t* out, int32_t width, int32_t height);
 void ConvertGreyMcu(const Plane& luma, int32_t mcuX, int32_t mcuY, uint32_t* out, int32_t width, int32_t height);
+
+// The transform and the conversion have a portable form and, on processors with AVX2, a vector form
+// that gives the same results. BuildReconstructionTables picks the vector form when the processor
+// has it; tests switch between the two.
+bool VectorKernelsAvailable();
+void UseVectorKernels(bool on);
 
 } // namespace jpeg
