@@ -191,6 +191,20 @@ std::vector<uint32_t> TestPicture(int32_t width, int32_t height, uint32_t seed)
     return rgb;
 }
 
+std::vector<uint32_t> SmoothPicture(int32_t width, int32_t height, int brightness)
+{
+    std::vector<uint32_t> rgb(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int r = std::clamp(int(brightness + 30 * std::sin(x / 9.0) * std::cos(y / 13.0)), 0, 255);
+            const int g = std::clamp(brightness - 30 + (x + y) % 60, 0, 255);
+            const int b = std::clamp(brightness + 25 - y % 50, 0, 255);
+            rgb[size_t(y) * size_t(width) + size_t(x)] = uint32_t(r << 16 | g << 8 | b);
+        }
+    }
+    return rgb;
+}
+
 std::vector<uint8_t> EncodeJpeg(int32_t width, int32_t height, const std::vector<uint32_t>& rgb,
                                 const EncodeOptions& options)
 {
@@ -239,6 +253,10 @@ std::vector<uint8_t> EncodeJpeg(int32_t width, int32_t height, const std::vector
             dcTables[t] = RandomTable(16, random);
             acTables[t] = RandomTable(256, random);
         }
+    }
+    if (!options.lumaDcCounts.empty()) {
+        std::copy(options.lumaDcCounts.begin(), options.lumaDcCounts.end(), dcTables[0].counts.begin());
+        dcTables[0].symbols = options.lumaDcSymbols;
     }
     const int tablesUsed = n == 1 ? 1 : 2;
 

@@ -21,6 +21,7 @@ struct EncodeOptions {
     bool randomHuffmanTables = false;             // valid tables with random code lengths
     bool tablesInOneSegment = false;              // all DQT tables in one segment, all DHT tables in one
     uint32_t seed = 1;
+    std::vector<uint8_t> lumaDcCounts, lumaDcSymbols; // when given: the luma DC table
 };
 
 // The picture is width * height pixels of 0xRRGGBB, row by row.
@@ -29,6 +30,8 @@ std::vector<uint8_t> EncodeJpeg(int32_t width, int32_t height, const std::vector
 
 // A picture with smooth areas, edges and noise, the same for the same seed.
 std::vector<uint32_t> TestPicture(int32_t width, int32_t height, uint32_t seed);
+// Gentle gradients only, around the given brightness.
+std::vector<uint32_t> SmoothPicture(int32_t width, int32_t height, int brightness = 128);
 
 // The offset of the first marker with this code (the 0xFF byte), or -1.
 int64_t FindMarker(const std::vector<uint8_t>& file, uint8_t code);
