@@ -20,231 +20,155 @@ void ReadPadded(ImageReader& in, uint8_t* buffer, int32_t count)
     in.readSome(buffer, count);
 }
 
-// Where decoded colour indexes go: rows of the logical screen, interlaced or not. Rows past the
-// bottom are dropped; once nothing more can be stored, finished() tells the decoder to stop.
-class PixelPlacer {
-public:
-    PixelPlacer(imageData& record, const std::array<uint32_t, 256>& colours, bool interlaced)
-        : pixels_(record.pixels.data()), width_(record.width), height_(record.height), step_(interlaced ? 8 : 1),
-          colours_(colours)
-    {
+// Copies n bytes 8 at a time: up to 7 bytes past the end are read and written too. Where the ranges
+// overlap, only those extra bytes can differ from a plain copy.
+inline void CopyPieces(uint8_t* destination, const uint8_t* source, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; i += 8) {
+        uint64_t piece;
+        std::memcpy(&piece, source + i, 8);
+        std::memcpy(destination + i, &piece, 8);
     }
+}
 
-    bool finished() const { return width_ <= 0 || height_ <= 0 || (step_ == 1 && y_ >= height_); }
-
-    void put(const uint8_t* indexes, int32_t count)
-    {
-        while (count > 0 && !finished()) {
-            const int32_t run = std::min(count, width_ - x_);
-            if (y_ < height_) {
-                uint32_t* out = pixels_ + size_t(y_) * size_t(width_) + size_t(x_);
-                for (int32_t i = 0; i < run; ++i)
-                    out[i] = colours_[indexes[i]];
-            }
-            x_ += run;
-            indexes += run;
-            count -= run;
-            if (x_ == width_)
-                nextRow();
-        }
+// Moves the live strings of the dictionary to a fresh pool with room for n more bytes and plenty
+// to spare: every entry first, then the last emission, so that it still ends the pool. Returns
+// where the last emission now starts.
+size_t CompactPool(std::vector<uint8_t>& pool, std::vector<uint32_t>& offset, const std::vector<uint32_t>& size,
+                   size_t lastStart, uint32_t lastSize, uint32_t n)
+{
+    size_t live = size_t(lastSize) + n;
+    for (uint32_t s : size)
+        live += s;
+    std::vector<uint8_t> fresh(std::max(size_t(1) << 20, 4 * live));
+    size_t at = 0;
+    for (size_t code = 0; code < size.size(); ++code) {
+        if (size[code] == 0)
+            continue;
+        std::memcpy(&fresh[at], &pool[offset[code]], size[code]);
+        offset[code] = uint32_t(at);
+        at += size[code];
     }
+    std::memcpy(&fresh[at], &pool[lastStart], lastSize);
+    pool.swap(fresh);
+    return at;
+}
 
-private:
-    void nextRow()
-    {
-        x_ = 0;
-        y_ += step_;
-        // Interlace passes start at rows 0, 4, 2, 1 with steps 8, 8, 4, 2; a pass that starts below
-        // the picture is skipped. After the fourth pass the step is 1 and rows start again at the top.
-        while (y_ >= height_ && step_ > 1) {
-            if (pass_ != 1)
-                step_ /= 2;
-            ++pass_;
-            y_ = step_ / 2;
-        }
-    }
-
-    uint32_t* pixels_;
-    int32_t width_;
-    int32_t height_;
-    int32_t x_ = 0;
-    int32_t y_ = 0;
-    int32_t step_;
-    int32_t pass_ = 1;
-    const std::array<uint32_t, 256>& colours_;
-};
-
-// The image data: sub-blocks of at most 255 bytes, codes packed least significant bit first. The next
-// sub-block is read as soon as the last bit of the current one is used, as the file-end test of the
-// decoding loop depends on when that read happens.
-class CodeReader {
-public:
-    explicit CodeReader(ImageReader& in) : in_(in) { readSubBlock(); }
-
-    // Whether the decoding loop goes on: a sub-block is at hand and the file is not at its end.
-    bool more() const { return length_ != 0 && !atEnd_; }
-
-    // The next code, or -1 when the data ends inside it.
-    int32_t next(int32_t width)
-    {
-        while (bits_ < width) {
-            if (position_ < arrived_) {
-                buffer_ |= uint32_t(block_[position_++]) << bits_;
-                bits_ += 8;
-                continue;
-            }
-            if (arrived_ < length_ || length_ == 0)
-                return -1;
-            readSubBlock();
-            if (length_ == 0 || arrived_ == 0)
-                return -1;
-        }
-        const int32_t code = int32_t(buffer_ & ((1u << width) - 1));
-        buffer_ >>= width;
-        bits_ -= width;
-        if (bits_ == 0 && position_ == length_ && arrived_ == length_)
-            readSubBlock();
-        return code;
-    }
-
-private:
-    void readSubBlock()
-    {
-        uint8_t length = 0;
-        in_.readSome(&length, 1);
-        length_ = length;
-        arrived_ = length_ > 0 ? in_.readSome(block_, length_) : 0;
-        position_ = 0;
-        atEnd_ = in_.eof();
-    }
-
-    ImageReader& in_;
-    uint8_t block_[256] = {};
-    int32_t length_ = 0;
-    int32_t arrived_ = 0;
-    int32_t position_ = 0;
-    bool atEnd_ = false;
-    uint32_t buffer_ = 0;
-    int32_t bits_ = 0;
-};
-
+// LZW decoding of the first image's data, laid out on the logical screen: rows of the screen's
+// width from the top left, interlaced or not. Rows past the bottom are dropped, and decoding stops
+// as soon as nothing more could be stored.
+//
 // The dictionary keeps every entry as a run of bytes in one pool. Each emitted string is appended to
 // the pool, so the usual new entry, "previous string + first index of this one", is the previous
 // emission extended by one byte and needs no copy. Entries keep their strings across clear codes
 // until they are assigned again, as the decoding rules read them.
-class Dictionary {
-public:
-    explicit Dictionary(int32_t clearCode) : pool_(kInitialPool)
-    {
-        for (int32_t code = 0; code < clearCode; ++code) {
-            pool_[size_t(code)] = uint8_t(code & 0xFF);
-            offset_[size_t(code)] = uint32_t(code);
-            length_[size_t(code)] = 1;
+//
+// The image data comes in sub-blocks of at most 255 bytes, codes packed least significant bit
+// first. The next sub-block is read as soon as the last bit of the current one is used, since the
+// loop ends when the file is at its end and that depends on when the read happens. A code that the
+// data ends inside of is dropped.
+void DecodeImageData(ImageReader& in, int32_t minimumCodeSize, imageData& record,
+                     const std::array<uint32_t, 256>& colours, bool interlaced)
+{
+    const int32_t width = record.width;
+    const int32_t height = record.height;
+    if (width <= 0 || height <= 0)
+        return; // no pixel could ever be stored
+
+    // Placement: indexes collect in a row buffer, and a row becomes pixels when it is complete (or
+    // when decoding ends in it).
+    uint32_t* const pixels = record.pixels.data();
+    int32_t x = 0, y = 0, step = interlaced ? 8 : 1, pass = 1;
+    std::vector<uint8_t> rowIndexes(size_t(width) + 16);
+    bool full = false; // past the last row of the last pass
+    const auto flushRow = [&](int32_t count) {
+        uint32_t* out = pixels + size_t(y) * size_t(width);
+        const uint8_t* indexes = rowIndexes.data();
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = colours[indexes[i]];
+    };
+    const auto nextRow = [&]() {
+        flushRow(width);
+        x = 0;
+        y += step;
+        // Interlace passes start at rows 0, 4, 2, 1 with steps 8, 8, 4, 2; a pass that starts below
+        // the picture is skipped. After the fourth pass the step is 1 and rows start again at the top.
+        while (y >= height && step > 1) {
+            if (pass != 1)
+                step /= 2;
+            ++pass;
+            y = step / 2;
         }
-        end_ = size_t(clearCode);
-    }
-
-    uint32_t length(int32_t code) const { return length_[size_t(code)]; }
-
-    // Appends the string of code to the pool; returns where it starts.
-    const uint8_t* emit(int32_t code)
-    {
-        const uint32_t n = length_[size_t(code)];
-        reserve(n);
-        std::memcpy(&pool_[end_], &pool_[offset_[size_t(code)]], n);
-        return noteEmission(n);
-    }
-
-    // Appends "string of code + its own first index", stores it as entry newCode and returns it.
-    const uint8_t* emitExtended(int32_t code, int32_t newCode)
-    {
-        const uint32_t n = length_[size_t(code)];
-        reserve(n + 1);
-        const uint8_t* source = &pool_[offset_[size_t(code)]];
-        std::memcpy(&pool_[end_], source, n);
-        pool_[end_ + n] = n > 0 ? source[0] : 0;
-        offset_[size_t(newCode)] = uint32_t(end_);
-        length_[size_t(newCode)] = n + 1;
-        return noteEmission(n + 1);
-    }
-
-    // Entry newCode = string of previousCode + first index of the last emission. previousWasEmitted
-    // says that the emission before the last one was the string of previousCode.
-    void add(int32_t newCode, int32_t previousCode, bool previousWasEmitted)
-    {
-        const uint32_t n = length_[size_t(previousCode)];
-        if (previousWasEmitted && before_.length == n && before_.start + n == last_.start) {
-            offset_[size_t(newCode)] = uint32_t(before_.start);
-            length_[size_t(newCode)] = n + 1;
-            return;
+        full = y >= height;
+    };
+    const auto place = [&](const uint8_t* indexes, int32_t count) {
+        while (count > 0 && !full) {
+            const int32_t run = std::min(count, width - x);
+            std::memcpy(rowIndexes.data() + x, indexes, size_t(run));
+            x += run;
+            indexes += run;
+            count -= run;
+            if (x == width)
+                nextRow();
         }
-        const uint8_t first = pool_[last_.start];
-        reserve(n + 1);
-        std::memcpy(&pool_[end_], &pool_[offset_[size_t(previousCode)]], n);
-        pool_[end_ + n] = first;
-        offset_[size_t(newCode)] = uint32_t(end_);
-        length_[size_t(newCode)] = n + 1;
-        end_ += n + 1;
-    }
-
-private:
-    static constexpr size_t kInitialPool = size_t(1) << 20;
-
-    struct Emission {
-        size_t start = 0;
-        uint32_t length = 0;
     };
 
-    const uint8_t* noteEmission(uint32_t n)
-    {
-        before_ = last_;
-        last_ = {end_, n};
-        end_ += n;
-        return &pool_[last_.start];
-    }
+    // Sub-blocks and codes.
+    uint8_t block[256];
+    int32_t length = 0, arrived = 0, position = 0;
+    bool atEnd = false;
+    const auto readSubBlock = [&]() __attribute__((always_inline)) {
+        uint8_t next = 0;
+        in.readSome(&next, 1);
+        length = next;
+        arrived = length > 0 ? in.readSome(block, length) : 0;
+        position = 0;
+        atEnd = in.eof();
+    };
+    uint64_t buffer = 0; // bits of the current sub-block not yet used, least significant first
+    int32_t bits = 0;
 
-    void reserve(uint32_t n)
-    {
-        if (end_ + n > pool_.size())
-            compact(n);
-    }
-
-    // Copies the live strings into a fresh pool with room to spare: every entry, then the last
-    // emission, so that it still ends the pool and the next emission follows it.
-    void compact(uint32_t n)
-    {
-        size_t live = size_t(last_.length) + n;
-        for (uint32_t length : length_)
-            live += length;
-        std::vector<uint8_t> fresh(std::max(kInitialPool, 4 * live));
-        size_t end = 0;
-        for (size_t code = 0; code < length_.size(); ++code) {
-            if (length_[code] == 0)
-                continue;
-            std::memcpy(&fresh[end], &pool_[offset_[code]], length_[code]);
-            offset_[code] = uint32_t(end);
-            end += length_[code];
-        }
-        std::memcpy(&fresh[end], &pool_[last_.start], last_.length);
-        last_.start = end;
-        before_ = {};
-        end_ = end + last_.length;
-        pool_.swap(fresh);
-    }
-
-    std::vector<uint8_t> pool_;
-    std::array<uint32_t, kDictionarySize> offset_{};
-    std::array<uint32_t, kDictionarySize> length_{};
-    size_t end_ = 0;
-    Emission last_;   // the most recent emission
-    Emission before_; // the one before it
-};
-
-// LZW decoding of the first image's data into the placer.
-void DecodeImageData(ImageReader& in, int32_t minimumCodeSize, PixelPlacer& placer)
-{
+    // Dictionary.
     const int32_t clearCode = 1 << minimumCodeSize;
     const int32_t endCode = clearCode + 1;
+    std::vector<uint8_t> pool(size_t(1) << 20);
+    std::vector<uint32_t> offset(kDictionarySize, 0), size(kDictionarySize, 0);
+    for (int32_t code = 0; code < clearCode; ++code) {
+        pool[size_t(code)] = uint8_t(code & 0xFF);
+        offset[size_t(code)] = uint32_t(code);
+        size[size_t(code)] = 1;
+    }
+    size_t end = size_t(clearCode);
+    size_t lastStart = 0, beforeStart = 0; // where the last emission and the one before it start
+    uint32_t lastSize = 0, beforeSize = 0;
+    // Strings are copied in 8-byte pieces, so the pool and the row buffer keep 16 bytes to spare.
+    const auto reserve = [&](uint32_t n) __attribute__((always_inline)) {
+        if (end + n + 16 > pool.size()) {
+            lastStart = CompactPool(pool, offset, size, lastStart, lastSize, n + 16);
+            beforeStart = beforeSize = 0;
+            end = lastStart + lastSize;
+        }
+    };
+    // Appends n bytes from `from` in the pool (plus `extra` when asked) and places them.
+    const auto emit = [&](size_t from, uint32_t n, int extra) __attribute__((always_inline)) {
+        uint8_t* destination = pool.data() + end;
+        CopyPieces(destination, pool.data() + from, n);
+        const uint32_t total = n + (extra >= 0 ? 1 : 0);
+        if (extra >= 0)
+            destination[n] = uint8_t(extra);
+        if (int64_t(x) + total < width) {
+            CopyPieces(rowIndexes.data() + x, destination, total);
+            x += int32_t(total);
+        } else {
+            place(destination, int32_t(total));
+        }
+        beforeStart = lastStart;
+        beforeSize = lastSize;
+        lastStart = end;
+        lastSize = total;
+        end += total;
+    };
+
     int32_t codeWidth = minimumCodeSize + 1;
     int32_t lastCode = endCode;
     int32_t previousCode = 0;
@@ -253,11 +177,34 @@ void DecodeImageData(ImageReader& in, int32_t minimumCodeSize, PixelPlacer& plac
     // the previous code's dictionary string is not what was emitted for it.
     bool previousWasEmitted = true;
 
-    Dictionary dictionary(clearCode);
-    CodeReader codes(in);
-    while (codes.more() && !placer.finished()) {
-        const int32_t code = codes.next(codeWidth);
-        if (code < 0 || code == endCode)
+    const auto decodeCodes = [&] {
+    readSubBlock();
+    while (length != 0 && !atEnd && !full) {
+        if (bits < codeWidth) {
+            while (bits <= 56 && position < arrived) {
+                buffer |= uint64_t(block[position++]) << bits;
+                bits += 8;
+            }
+            while (bits < codeWidth) {
+                // The code goes on in the next sub-block.
+                if (arrived < length)
+                    return;
+                readSubBlock();
+                if (length == 0 || arrived == 0)
+                    return;
+                while (bits <= 56 && position < arrived) {
+                    buffer |= uint64_t(block[position++]) << bits;
+                    bits += 8;
+                }
+            }
+        }
+        const int32_t code = int32_t(buffer & ((1u << codeWidth) - 1));
+        buffer >>= codeWidth;
+        bits -= codeWidth;
+        if (bits == 0 && position == length && arrived == length)
+            readSubBlock();
+
+        if (code == endCode)
             return;
         if (code == clearCode) {
             lastCode = clearCode + 1;
@@ -269,23 +216,41 @@ void DecodeImageData(ImageReader& in, int32_t minimumCodeSize, PixelPlacer& plac
             previousCode = code;
             first = false;
             previousWasEmitted = true;
-            placer.put(dictionary.emit(code), int32_t(dictionary.length(code)));
+            reserve(size[size_t(code)]);
+            emit(offset[size_t(code)], size[size_t(code)], -1);
             continue;
         }
         const bool room = lastCode < kDictionarySize - 1;
         if (code <= lastCode) {
-            placer.put(dictionary.emit(code), int32_t(dictionary.length(code)));
-            if (room)
-                dictionary.add(lastCode + 1, previousCode, previousWasEmitted);
+            reserve(size[size_t(code)] + size[size_t(previousCode)] + 1);
+            emit(offset[size_t(code)], size[size_t(code)], -1);
+            if (room) {
+                // New entry: the previous code's string and the first index just emitted.
+                const uint32_t n = size[size_t(previousCode)];
+                const size_t newCode = size_t(lastCode + 1);
+                if (previousWasEmitted && beforeSize == n && beforeStart + n == lastStart) {
+                    offset[newCode] = uint32_t(beforeStart);
+                } else {
+                    pool[end + n] = pool[lastStart];
+                    std::memcpy(&pool[end], &pool[offset[size_t(previousCode)]], n);
+                    offset[newCode] = uint32_t(end);
+                    end += n + 1;
+                }
+                size[newCode] = n + 1;
+            }
             previousWasEmitted = true;
         } else {
             if (previousCode > lastCode)
                 return;
             // A code above the last one stands for the previous string plus its own first index.
-            const int32_t newCode = lastCode + 1; // always room: codes never exceed 4095
-            const uint8_t* emitted = dictionary.emitExtended(previousCode, newCode);
-            placer.put(emitted, int32_t(dictionary.length(newCode)));
-            previousWasEmitted = code == newCode;
+            const size_t newCode = size_t(lastCode + 1); // always room: codes never exceed 4095
+            const uint32_t n = size[size_t(previousCode)];
+            reserve(n + 1);
+            const size_t from = offset[size_t(previousCode)];
+            emit(from, n, n > 0 ? pool[from] : 0);
+            offset[newCode] = uint32_t(lastStart);
+            size[newCode] = n + 1;
+            previousWasEmitted = code == int32_t(newCode);
         }
         if (room) {
             ++lastCode;
@@ -294,6 +259,10 @@ void DecodeImageData(ImageReader& in, int32_t minimumCodeSize, PixelPlacer& plac
         }
         previousCode = code;
     }
+    };
+    decodeCodes();
+    if (!full && x > 0)
+        flushRow(x);
 }
 
 void SkipSubBlocks(ImageReader& in, uint8_t length)
@@ -348,8 +317,7 @@ void DecodeFirstImage(ImageReader& in, imageData& record, const std::array<uint3
     // Codes are at most 12 bits wide, so a larger minimum code size cannot be decoded.
     if (minimumCodeSize > 11)
         return;
-    PixelPlacer placer(record, colours, (packed & 0x40) != 0);
-    DecodeImageData(in, minimumCodeSize, placer);
+    DecodeImageData(in, minimumCodeSize, record, colours, (packed & 0x40) != 0);
 }
 
 } // namespace
