@@ -132,24 +132,29 @@ void WriteGif(const std::string& path)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
+// The sample in a temporary folder, removed when the program ends.
 struct SampleFile {
+    std::filesystem::path folder;
     std::string path;
-    std::string problem;
+    std::string problem; // why the benchmarks cannot run, or empty
+    ~SampleFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 };
 
 const SampleFile& Sample()
 {
     static const SampleFile sample = [] {
         SampleFile file;
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("zeb-gif-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        file.path = (folder / "picture.gif").string();
+        file.folder = std::filesystem::temp_directory_path() / ("zeb-gif-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(file.folder);
+        file.path = (file.folder / "picture.gif").string();
         WriteGif(file.path);
         if (!RunTool({"gif2rgb", "-1", "-o", "/dev/null", file.path}))
             file.problem = "gif2rgb (giflib-tools) is needed as the reference";
         StartImageGIF();
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(Sample().path).parent_path()); });
         return file;
     }();
     return sample;

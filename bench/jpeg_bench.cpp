@@ -69,20 +69,26 @@ void WritePpm(const std::string& path)
     out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
 }
 
+// The sample in a temporary folder, removed when the program ends.
 struct SampleFile {
+    std::filesystem::path folder;
     std::string path;
     std::string problem; // why the benchmarks cannot run, or empty
+    ~SampleFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 };
 
 const SampleFile& Sample()
 {
     static const SampleFile sample = [] {
         SampleFile file;
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("zeb-jpeg-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::string ppm = (folder / "picture.ppm").string();
-        file.path = (folder / "picture.jpg").string();
+        file.folder = std::filesystem::temp_directory_path() / ("zeb-jpeg-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(file.folder);
+        const std::string ppm = (file.folder / "picture.ppm").string();
+        file.path = (file.folder / "picture.jpg").string();
         WritePpm(ppm);
         if (!RunTool({"cjpeg", "-quality", "90", "-sample", "2x2,1x1,1x1", "-outfile", file.path, ppm}))
             file.problem = "cjpeg (libjpeg-turbo-progs) is needed to make the sample file";
@@ -90,7 +96,6 @@ const SampleFile& Sample()
             file.problem = "djpeg (libjpeg-turbo-progs) is needed as the reference";
         std::filesystem::remove(ppm);
         StartImageJPG();
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(Sample().path).parent_path()); });
         return file;
     }();
     return sample;
