@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <filesystem>
-#include <regex>
 
 #include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
@@ -26,10 +25,28 @@ protected:
     ScratchHome scratch;
 };
 
+const std::string kStarted = "\" started on ";
+
 // The stamp varies; everything else of the first line is fixed.
-std::string withoutStamp(const std::string& text)
+std::string withoutStamp(std::string text)
 {
-    return std::regex_replace(text, std::regex("started on [^\r\n]* at [^\r\n]*\r\n"), "started on STAMP\r\n");
+    const size_t start = text.find(kStarted);
+    const size_t end = text.find("\r\n");
+    if (start != std::string::npos && end != std::string::npos && end > start)
+        text.replace(start + kStarted.size(), end - start - kStarted.size(), "STAMP");
+    return text;
+}
+
+// The C locale's formats: "%x" is MM/DD/YY and "%X" is HH:MM:SS.
+bool isCLocaleStamp(const std::string& stamp)
+{
+    const std::string shape = "99/99/99 at 99:99:99";
+    if (stamp.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == '9' ? !(stamp[i] >= '0' && stamp[i] <= '9') : stamp[i] != shape[i])
+            return false;
+    return true;
 }
 } // namespace
 
@@ -84,8 +101,9 @@ TEST_F(LogTest, StampUsesTheLocaleDateAndTimeFormats)
     std::setlocale(LC_TIME, "C");
     start({"-startinfo"});
     std::setlocale(LC_TIME, saved.c_str());
-    EXPECT_TRUE(std::regex_search(logText(), std::regex("started on \\d\\d/\\d\\d/\\d\\d at \\d\\d:\\d\\d:\\d\\d\r\n")))
-        << logText();
+    const std::string text = logText();
+    const size_t start = text.find(kStarted) + kStarted.size();
+    EXPECT_TRUE(isCLocaleStamp(text.substr(start, text.find("\r\n") - start))) << text;
 }
 
 TEST_F(LogTest, LogToDesktop)

@@ -1,0 +1,337 @@
+#include "performance/UntPerformance.h"
+
+#include "framework/qt/fwkIniLayout.h"
+#include "performance/PerformanceAnchorPanel.h"
+#include "performance/PerformanceDisplayText.h"
+#include "performance/PerformancePaintBox.h"
+#include "platform/qt/MessageBox.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize designedClientSize(545, 417);
+constexpr int listItemHeight = 15;
+const QColor graphBlue(0, 0, 255);
+
+const char* const resetQuestion =
+    "Resetting performance will discard all performance history for the selected quiz.  Once this is done you "
+    "will not be able to view the history for that quiz anymore.\n\nAre you sure you want to reset the quiz "
+    "performance?";
+
+// Object names of the labels, in the order of PerformanceLabel.
+const char* const labelNames[performanceLabelCount] = {
+    "lblAverage", "lblAttempts", "lblHighest", "lblHighestDate", "lblLowest", "lblLowestDate", "lblMostRecentScore",
+    "lblMostRecentDate", "lblAttempt", "lblDate", "lblCorrect", "lblIncorrect", "lblTotal", "lblScore",
+};
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), listItemHeight};
+    }
+};
+
+// Windows draws an ellipse inside left..right-1 and top..bottom-1; a one-pixel Qt outline of a rectangle
+// of width w covers w + 1 pixels.
+QRect windowsEllipse(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left - 1, bottom - top - 1);
+}
+
+} // namespace
+
+TperformanceForm::TperformanceForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("performanceForm");
+    setWindowTitle("Performance History");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont font("Calibri");
+    font.setPixelSize(13);
+    setFont(font);
+    createControls();
+    FormCreate();
+}
+
+void TperformanceForm::createControls()
+{
+    auto* panel = new TPerformanceAnchorPanel(designedClientSize, this);
+    panel->setObjectName("pnlMain");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+
+    auto* label1 = new QLabel("Quiz List", panel);
+    label1->setObjectName("Label1");
+    panel->place(label1, QRect(7, 7, 154, 13), AnchorLeft | AnchorTop);
+
+    lbQuizzes = new QListWidget(panel);
+    lbQuizzes->setObjectName("lbQuizzes");
+    lbQuizzes->setItemDelegate(new FixedHeightDelegate(lbQuizzes));
+    lbQuizzes->setUniformItemSizes(true);
+    lbQuizzes->setSelectionMode(QAbstractItemView::SingleSelection);
+    panel->place(lbQuizzes, QRect(7, 20, 154, 364), AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+
+    btnReset = new QPushButton("Reset Performance", panel);
+    btnReset->setObjectName("btnReset");
+    btnReset->setAutoDefault(false); // Enter must not start a reset
+    panel->place(btnReset, QRect(7, 390, 154, 20), AnchorLeft | AnchorRight | AnchorBottom);
+
+    auto* bvGraph = new QFrame(panel);
+    bvGraph->setObjectName("bvGraph");
+    bvGraph->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    panel->place(bvGraph, QRect(170, 20, 367, 202), AnchorTop | AnchorRight | AnchorBottom);
+
+    pbGraph = new TPerformancePaintBox(panel);
+    pbGraph->setObjectName("pbGraph");
+    panel->place(pbGraph, QRect(176, 26, 353, 163), AnchorTop | AnchorRight | AnchorBottom);
+
+    sbGraph = new QScrollBar(Qt::Horizontal, panel);
+    sbGraph->setObjectName("sbGraph");
+    sbGraph->setRange(0, 0);
+    sbGraph->setEnabled(false);
+    panel->place(sbGraph, QRect(176, 195, 353, 16), AnchorRight | AnchorBottom);
+
+    auto* groupBox1 = new QGroupBox("Overall Summary", panel);
+    groupBox1->setObjectName("GroupBox1");
+    panel->place(groupBox1, QRect(170, 228, 367, 98), AnchorRight | AnchorBottom);
+    auto* groupBox2 = new QGroupBox("Selected Attempt", panel);
+    groupBox2->setObjectName("GroupBox2");
+    panel->place(groupBox2, QRect(170, 332, 367, 78), AnchorRight | AnchorBottom);
+
+    const int rows[] = {20, 20, 39, 39, 59, 59, 78, 78, 20, 20, 39, 39, 59, 59};
+    for (size_t i = 0; i < performanceLabelCount; ++i) {
+        QGroupBox* group = i < 8 ? groupBox1 : groupBox2;
+        const bool rightColumn = i % 2 == 1;
+        labels[i] = new QLabel(group);
+        labels[i]->setObjectName(labelNames[i]);
+        labels[i]->setGeometry(rightColumn ? 171 : 7, rows[i], rightColumn ? 189 : 160, 16);
+    }
+
+    connect(btnReset, &QPushButton::clicked, this, &TperformanceForm::btnResetClick);
+    connect(lbQuizzes, &QListWidget::currentRowChanged, this, &TperformanceForm::lbQuizzesClick);
+    connect(lbQuizzes, &QListWidget::clicked, this, &TperformanceForm::lbQuizzesClick);
+    connect(sbGraph, &QScrollBar::valueChanged, this, &TperformanceForm::sbGraphScroll);
+    connect(pbGraph, &TPerformancePaintBox::paint, this, &TperformanceForm::pbGraphPaint);
+    connect(pbGraph, &TPerformancePaintBox::mouseMoved, this, &TperformanceForm::pbGraphMouseMove);
+    connect(pbGraph, &TPerformancePaintBox::mouseReleased, this, &TperformanceForm::pbGraphMouseUp);
+    connect(pbGraph, &TPerformancePaintBox::resized, this, &TperformanceForm::RefreshGraph);
+}
+
+int TperformanceForm::ShowModal() { return exec(); }
+
+void TperformanceForm::FormCreate()
+{
+    resize(designedClientSize);
+    sbGraph->setSingleStep(1);
+    sbGraph->setPageStep(graphLargeStep);
+    quizzes.clear();
+    dots.clear();
+    quizCount = 0;
+    RefreshGraph();
+}
+
+void TperformanceForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous()) // the window system restoring the window is no new showing
+        return;
+    FormShow();
+    layoutPending = true;
+    if (isActiveWindow())
+        FormActivate();
+}
+
+void TperformanceForm::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && layoutPending)
+        FormActivate();
+}
+
+void TperformanceForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TperformanceForm::FormShow()
+{
+    LoadPerformance();
+    RefreshQuizList();
+    {
+        const QSignalBlocker blocker(lbQuizzes);
+        if (lbQuizzes->count() > 0)
+            lbQuizzes->setCurrentRow(0);
+    }
+    SelectQuiz();
+}
+
+void TperformanceForm::FormActivate()
+{
+    layoutPending = false;
+    LoadFormLayout(this);
+}
+
+void TperformanceForm::FormClose() { SaveFormLayout(this); }
+
+void TperformanceForm::LoadPerformance()
+{
+    PerformanceReading reading = ReadPerformanceFile(PerformanceDataPath());
+    quizzes = std::move(reading.quizzes);
+    unreadTail = std::move(reading.unreadTail);
+    quizCount = static_cast<int32_t>(quizzes.size());
+    CalcStats();
+    btnReset->setEnabled(quizCount > 0);
+}
+
+void TperformanceForm::AddAttempt(const std::string& name, const attempt& entry)
+{
+    ::AddAttempt(quizzes, name, entry);
+    quizCount = static_cast<int32_t>(quizzes.size());
+}
+
+void TperformanceForm::RewritePerformance()
+{
+    // A failed rewrite leaves the file as it was and is not reported.
+    RewritePerformanceFile(PerformanceDataPath(), quizzes, unreadTail);
+}
+
+void TperformanceForm::CalcStats() { ::CalcStats(quizzes); }
+
+void TperformanceForm::RefreshQuizList()
+{
+    const QSignalBlocker blocker(lbQuizzes);
+    lbQuizzes->clear();
+    for (const quizHistory& quiz : quizzes)
+        lbQuizzes->addItem(PerformanceDisplayText(quiz.name));
+    if (lbQuizzes->count() > 0)
+        lbQuizzes->setCurrentRow(0);
+}
+
+const quizHistory* TperformanceForm::selectedQuiz() const
+{
+    const int row = lbQuizzes->currentRow();
+    if (row < 0 || row >= quizCount || !lbQuizzes->item(row)->isSelected())
+        return nullptr;
+    return &quizzes[size_t(row)];
+}
+
+void TperformanceForm::SelectQuiz()
+{
+    const quizHistory* quiz = selectedQuiz();
+    const GraphScroll scroll = GraphScrollForQuiz(quiz ? quiz->attemptCount : -1);
+    {
+        const QSignalBlocker blocker(sbGraph);
+        sbGraph->setRange(0, scroll.maximum);
+        sbGraph->setEnabled(scroll.enabled);
+        sbGraph->setValue(scroll.maximum);
+    }
+    selectedAttempt = scroll.selectedAttempt;
+    RefreshGraph();
+}
+
+void TperformanceForm::lbQuizzesClick() { SelectQuiz(); }
+
+void TperformanceForm::RefreshGraph()
+{
+    const quizHistory* quiz = selectedQuiz();
+    if (!quiz) {
+        const QSignalBlocker blocker(sbGraph);
+        sbGraph->setValue(0);
+        sbGraph->setMaximum(0);
+    }
+    graph = LayoutGraph(quiz, sbGraph->value(), selectedAttempt, pbGraph->width(), pbGraph->height());
+    dots = graph.dots;
+    const PerformanceLabelTexts texts = PerformanceLabelTextsFor(quiz, selectedAttempt);
+    for (size_t i = 0; i < performanceLabelCount; ++i)
+        labels[i]->setText(PerformanceDisplayText(texts[i]));
+    pbGraph->update();
+}
+
+void TperformanceForm::pbGraphPaint(QPainter& painter)
+{
+    painter.fillRect(0, 0, pbGraph->width(), pbGraph->height(), Qt::white);
+    if (!graph.hasQuiz || graph.dots.empty())
+        return;
+    painter.setPen(QPen(graphBlue, 1));
+    painter.setBrush(graphBlue);
+    QPoint pen(graph.penStart.x, graph.penStart.y);
+    for (const GraphPoint& dot : graph.dots) {
+        const QPoint at(dot.x, dot.y);
+        painter.drawLine(pen, at);
+        pen = at;
+        painter.drawEllipse(windowsEllipse(dot.x - graphDotRadius, dot.y - graphDotRadius, dot.x + graphDotRadius,
+                                           dot.y + graphDotRadius));
+    }
+    if (graph.ringedDot >= 0) {
+        const GraphPoint& ringed = graph.dots[size_t(graph.ringedDot)];
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(windowsEllipse(ringed.x - graphRingRadius, ringed.y - graphRingRadius,
+                                           ringed.x + graphRingRadius, ringed.y + graphRingRadius));
+    }
+}
+
+int32_t TperformanceForm::CalcAttemptHeight(const attempt& entry) const
+{
+    return ::CalcAttemptHeight(entry, pbGraph->height());
+}
+
+int32_t TperformanceForm::GetDotIndex(int32_t x, int32_t y) const { return ::GetDotIndex(dots, x, y); }
+
+void TperformanceForm::pbGraphMouseMove(int x, int y)
+{
+    pbGraph->setCursor(GetDotIndex(x, y) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TperformanceForm::pbGraphMouseUp(Qt::MouseButton button, int x, int y)
+{
+    if (button != Qt::LeftButton)
+        return;
+    const int32_t dot = GetDotIndex(x, y);
+    if (dot < 0)
+        return;
+    const int32_t clicked = dot + sbGraph->value();
+    if (clicked != selectedAttempt) {
+        selectedAttempt = clicked;
+        RefreshGraph();
+    }
+}
+
+void TperformanceForm::sbGraphScroll() { RefreshGraph(); }
+
+void TperformanceForm::btnResetClick()
+{
+    if (ShowMessageBox(this, windowTitle(), resetQuestion, MessageIcon::Question, MessageButtons::YesNo) !=
+        MessageAnswer::Yes)
+        return;
+    const int row = lbQuizzes->currentRow();
+    if (row < 0 || row >= quizCount || !lbQuizzes->item(row)->isSelected())
+        return;
+    quizzes.erase(quizzes.begin() + row);
+    --quizCount;
+    RewritePerformance();
+    {
+        const QSignalBlocker blocker(lbQuizzes);
+        delete lbQuizzes->takeItem(row);
+        if (lbQuizzes->count() == 0) {
+            lbQuizzes->setCurrentRow(-1);
+            btnReset->setEnabled(false);
+        } else {
+            lbQuizzes->setCurrentRow(0);
+        }
+    }
+    SelectQuiz();
+}

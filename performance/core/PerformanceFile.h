@@ -1,0 +1,67 @@
+// The performance history file performance.dat: records of four lines (quiz name, date, correct,
+// incorrect), read into a list of quizzes sorted by upper-cased name, and rewritten grouped by quiz.
+// Everything returns plain values the caller owns; a file that cannot be read is an empty history and a
+// rewrite that fails leaves the old file whole and returns false. Nothing here reports to the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One completed quiz attempt.
+struct attempt {
+    std::string date; // as read; never parsed
+    int32_t correct = 0;
+    int32_t incorrect = 0;
+    int64_t total = 0;  // correct + incorrect, wide enough that two large counts cannot overflow
+    std::string score;  // percentage text of correct out of total
+};
+
+// All attempts at one quiz. The statistics texts are filled by CalcStats.
+struct quizHistory {
+    std::string name; // the spelling of the first record read for this quiz
+    std::string highest;
+    std::string highestDate;
+    std::string lowest;
+    std::string lowestDate;
+    std::string average;
+    int32_t attemptCount = 0;
+    std::vector<attempt> attempts; // in reading order; the last is the most recent
+};
+
+// What a reading of the file produced. When the reading stopped at a record that is incomplete or has a
+// bad count, unreadTail holds the file's bytes from that record's first line to the end, so a rewrite
+// can put them back unchanged instead of destroying history that was merely not understood.
+struct PerformanceReading {
+    std::vector<quizHistory> quizzes;
+    std::string unreadTail;
+};
+
+// Orders quiz names after upper-casing a to z, byte by byte as unsigned values, a prefix first.
+int CompareQuizNames(std::string_view a, std::string_view b);
+
+// A count line: decimal digits (at least one), optionally one leading minus sign, value 0 to 2147483647.
+bool ParseCount(std::string_view line, int32_t& value);
+
+// Sets total and score, then adds the attempt to the quiz of that name (ignoring the case of a to z),
+// creating the quiz at its sorted place, spelled as given, when it is new.
+void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, attempt entry);
+
+// Reads records until the end or the first record with a missing field or an invalid count. Lines end
+// with CR LF, CR or LF; empty lines are skipped. Grouping gives the same list as AddAttempt record by
+// record, without its cost of inserting into a long list.
+PerformanceReading ReadPerformanceText(std::string_view text);
+// The same for a file; a file that cannot be opened reads as an empty history.
+PerformanceReading ReadPerformanceFile(const std::string& path);
+
+// The file's contents for a list: each quiz's attempts in order, four CR LF lines per attempt.
+std::string PerformanceRecordsText(const std::vector<quizHistory>& quizzes);
+
+// Replaces the file by the records of the list followed by unreadTail, through a temporary file in the
+// same folder renamed over the old one. On any failure the old file is left as it was and false returned.
+bool RewritePerformanceFile(const std::string& path, const std::vector<quizHistory>& quizzes,
+                            std::string_view unreadTail);
+
+// The user data folder followed by "performance.dat".
+std::string PerformanceDataPath();

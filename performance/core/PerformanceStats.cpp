@@ -1,0 +1,65 @@
+#include "performance/core/PerformanceStats.h"
+
+#include "performance/core/PercentText.h"
+
+void CalcStats(std::vector<quizHistory>& quizzes)
+{
+    for (quizHistory& quiz : quizzes) {
+        if (quiz.attempts.empty())
+            continue;
+        double sum = 0, highest = 0, lowest = 0;
+        size_t highestAt = 0, lowestAt = 0;
+        for (size_t i = 0; i < quiz.attempts.size(); ++i) {
+            const attempt& entry = quiz.attempts[i];
+            const double percent = AttemptPercentage(entry.correct, entry.incorrect);
+            sum += percent;
+            if (i == 0 || percent > highest) {
+                highest = percent;
+                highestAt = i;
+            }
+            if (i == 0 || percent < lowest) {
+                lowest = percent;
+                lowestAt = i;
+            }
+        }
+        quiz.highest = PercentageText(highest);
+        quiz.highestDate = quiz.attempts[highestAt].date;
+        quiz.lowest = PercentageText(lowest);
+        quiz.lowestDate = quiz.attempts[lowestAt].date;
+        quiz.average = PercentageText(sum / double(quiz.attempts.size()));
+    }
+}
+
+PerformanceLabelTexts PerformanceLabelTextsFor(const quizHistory* quiz, int32_t selectedAttempt)
+{
+    PerformanceLabelTexts texts = {
+        "Average: ", "Quiz Attempts: ", "Highest Score: ", "Highest Score Date: ", "Lowest Score: ",
+        "Lowest Score Date: ", "Most Recent Score: ", "Most Recent Date: ", "Attempt: ", "Date: ",
+        "Correct: ", "Incorrect: ", "Total: ", "Score: ",
+    };
+    if (!quiz)
+        return texts;
+    auto add = [&texts](PerformanceLabel label, const std::string& value) {
+        texts[static_cast<size_t>(label)] += value;
+    };
+    add(PerformanceLabel::Average, quiz->average);
+    add(PerformanceLabel::Attempts, std::to_string(quiz->attemptCount));
+    add(PerformanceLabel::Highest, quiz->highest);
+    add(PerformanceLabel::HighestDate, quiz->highestDate);
+    add(PerformanceLabel::Lowest, quiz->lowest);
+    add(PerformanceLabel::LowestDate, quiz->lowestDate);
+    if (!quiz->attempts.empty()) {
+        add(PerformanceLabel::MostRecentScore, quiz->attempts.back().score);
+        add(PerformanceLabel::MostRecentDate, quiz->attempts.back().date);
+    }
+    if (selectedAttempt < 0 || size_t(selectedAttempt) >= quiz->attempts.size())
+        return texts;
+    const attempt& selected = quiz->attempts[size_t(selectedAttempt)];
+    add(PerformanceLabel::Attempt, std::to_string(int64_t{selectedAttempt} + 1));
+    add(PerformanceLabel::Date, selected.date);
+    add(PerformanceLabel::Correct, std::to_string(selected.correct));
+    add(PerformanceLabel::Incorrect, std::to_string(selected.incorrect));
+    add(PerformanceLabel::Total, std::to_string(selected.total));
+    add(PerformanceLabel::Score, selected.score);
+    return texts;
+}
