@@ -299,7 +299,7 @@ ChromaTerm MakeTerm(int32_t cb, int32_t cr)
 
 inline uint32_t Pixel(int32_t y, const ChromaTerm& term)
 {
-    if (term.exact || uint32_t(y + kLumaRange) >= uint32_t(2 * kLumaRange))
+    if (term.exact || uint32_t(y) + uint32_t(kLumaRange) >= uint32_t(2 * kLumaRange))
         return ConvertPixel(y, term.cb, term.cr);
     return Pack(Limit(y + term.red), Limit(y - term.green), Limit(y + term.blue));
 }

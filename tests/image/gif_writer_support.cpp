@@ -157,7 +157,7 @@ std::vector<uint8_t> WriteGif(const File& file)
             PutTable(out, image.localTable);
         out.push_back(uint8_t(image.minimumCodeSize));
         std::vector<uint8_t> ordered = image.indexes;
-        if (image.interlaced && !image.indexes.empty()) {
+        if (image.interlaced && image.data.empty()) {
             ordered.clear();
             const int starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)

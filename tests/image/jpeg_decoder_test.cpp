@@ -378,5 +378,6 @@ TEST(JpegDecoder, HuffmanPositionsWithoutASymbol)
     const uint8_t full[16] = {2};
     EXPECT_FALSE(table.build(full, symbols));
     const uint8_t over[16] = {1, 2};
-    EXPECT_FALSE(table.build(over, symbols));
+    const uint8_t three[3] = {1, 2, 3};
+    EXPECT_FALSE(table.build(over, three));
 }
