@@ -79,7 +79,21 @@ public:
         }
     }
 
+    // Sizes the pixels of the last frame read, all black.
+    void layOutPixels()
+    {
+        if (pendingPixels_ >= 0)
+            record_.pixels.assign(size_t(pendingPixels_), 0);
+        pendingPixels_ = -1;
+    }
+
 private:
+    void leaveEmpty()
+    {
+        pendingPixels_ = -1;
+        LeaveEmpty(record_);
+    }
+
     // The segment length is kept in unsigned 16-bit arithmetic, as the file format has it.
     void take(int count) { remaining_ = uint16_t(remaining_ - count); }
 
@@ -113,13 +127,15 @@ private:
         const int count = header[5];
         const int64_t pixels = int64_t(width) * height;
         if (pixels > kMaxImagePixels) {
-            LeaveEmpty(record_);
+            leaveEmpty();
             return false;
         }
         record_.width = width;
         record_.height = height;
         record_.bitsPerPixel = 24;
-        record_.pixels.assign(size_t(pixels), 0);
+        // The black pixels are laid out once, when the scan starts or the decoding ends: a file with
+        // many frames of the largest size must not clear that much memory for each of them.
+        pendingPixels_ = pixels;
 
         frameComponents_.clear();
         bool identifiersKnown = true;
@@ -138,7 +154,7 @@ private:
             frameComponents_.push_back(spec[0]);
         }
         if (!identifiersKnown || !supportedLayout()) {
-            LeaveEmpty(record_);
+            leaveEmpty();
             return false;
         }
         for (uint8_t id : frameComponents_) {
@@ -246,11 +262,12 @@ private:
         std::vector<uint8_t> frameIds = frameComponents_;
         std::sort(frameIds.begin(), frameIds.end());
         if (ids != frameIds) {
-            LeaveEmpty(record_);
+            leaveEmpty();
             return;
         }
         if (!skipRest())
             return;
+        layOutPixels();
 
         jpeg::ScanSetup setup;
         setup.components = components_;
@@ -272,6 +289,7 @@ private:
     HuffmanTable acTables_[4];
     uint16_t quantTables_[4][64] = {};
     uint16_t restartInterval_ = 0;
+    int64_t pendingPixels_ = -1; // pixels of a frame not laid out yet
 };
 
 } // namespace
@@ -290,5 +308,7 @@ void DecodeJPEG(const std::string& fileName, imageData*& list)
     if (!file.opened() || !list)
         return;
     ByteSource in(file);
-    MarkerReader(in, *list).run();
+    MarkerReader reader(in, *list);
+    reader.run();
+    reader.layOutPixels();
 }

@@ -217,6 +217,22 @@ TEST(JpegDecoder, PicturesBeyondThePixelLimitLeaveTheRecordEmpty)
     }
 }
 
+TEST(JpegDecoder, ManyFramesLeaveTheLastOnesBlackPicture)
+{
+    // Each frame sets the size; the pixels are laid out once, for the last one.
+    std::vector<uint8_t> file = {0xFF, 0xD8};
+    for (int i = 0; i < 300; ++i) {
+        const int side = i % 2 ? 4096 : 4095;
+        file.insert(file.end(), {0xFF, 0xC0, 0, 17, 8, uint8_t(side >> 8), uint8_t(side), uint8_t(side >> 8),
+                                 uint8_t(side), 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+    }
+    file.insert(file.end(), {0xFF, 0xC0, 0, 17, 8, 0, 30, 0, 40, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+    const Decoded decoded = DecodeJpegBytes(file);
+    EXPECT_EQ(decoded.width, 40);
+    EXPECT_EQ(decoded.height, 30);
+    EXPECT_EQ(decoded.pixels, std::vector<uint32_t>(1200, 0));
+}
+
 TEST(JpegDecoder, ErrorsAfterTheFrameLeaveABlackPictureOfTheRightSize)
 {
     const auto dht = [](uint8_t tableClass, std::vector<uint8_t> counts, std::vector<uint8_t> symbols) {
