@@ -21,6 +21,9 @@
 
 #include "app/AnswerPanel.h"
 #include "app/PaintBox.h"
+#include "app/PictureFrame.h"
+#include "app/PictureLinks.h"
+#include "app/UntRichEdit.h"
 #include "app/core/CommandLineQuiz.h"
 #include "app/core/DisplayText.h"
 #include "app/core/QuestionPresentation.h"
@@ -32,6 +35,10 @@
 #include "framework/qt/fwkHistoryMenu.h"
 #include "image/fwkImage.h"
 #include "performance/core/PerformanceAppend.h"
+#include "dialogs/UntAbout.h"
+#include "dialogs/UntExtensionCheck.h"
+#include "dialogs/UntManual.h"
+#include "performance/UntPerformance.h"
 #include "platform/qt/MessageBox.h"
 
 namespace {
@@ -131,6 +138,14 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent)
     CreateControls();
     CreateMenus();
     FormCreate();
+    CreateOtherWindows();
+}
+
+void TmainForm::CreateOtherWindows()
+{
+    aboutForm = new TaboutForm(this);
+    performanceForm = new TperformanceForm(this);
+    frmExtensionCheck = new TfrmExtensionCheck(this);
 }
 
 TmainForm::~TmainForm() { FreeImage(currentQuiz.image); }
@@ -188,6 +203,13 @@ void TmainForm::CreateControls()
     }
     pbImage->lower();
     pnlResize->installEventFilter(this);
+
+    pictureFrame = std::make_unique<PictureFrame>(
+        pbImage, bvlImage, lblInvalidImage, pnlResize,
+        PictureFields{currentQuiz.imageName, currentQuiz.image, currentQuiz.folder});
+    SetRichEdit(edtQuestions);
+    pictureLinks = std::make_unique<PictureLinks>(
+        edtQuestions, [this](const QString& shownName) { pictureFrame->LoadLinkedPicture(shownName); });
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
@@ -680,46 +702,34 @@ void TmainForm::ScrollTranscriptToEnd()
 // ---- Picture area -------------------------------------------------------------------------------------
 // Decoding is LoadImage's; the frame's drawing (scaling, the invalid-picture label) is filled in here.
 
-void TmainForm::ClearImageArea()
-{
-    currentQuiz.imageName.clear();
-    lblInvalidImage->hide();
-    pbImage->update(bvlImage->geometry().adjusted(2, 2, -2, -2));
-}
+void TmainForm::ClearImageArea() { pictureFrame->ClearImageArea(); }
 
-void TmainForm::DrawImageToWindow()
-{
-    if (!currentQuiz.image || currentQuiz.imageName.empty())
-        return;
-    pbImage->update(bvlImage->geometry());
-}
+void TmainForm::DrawImageToWindow() { pictureFrame->DrawImageToWindow(); }
 
-void TmainForm::pbImagePaint(QPainter&)
-{
-    // The scaled picture (or nothing, for an empty area) is drawn here inside bvlImage.
-}
+void TmainForm::pbImagePaint(QPainter& painter) { pictureFrame->paint(painter); }
 
-void TmainForm::LoadQuestionPicture(const std::string& pictureName)
-{
-    currentQuiz.imageName = pictureName;
-    FreeImage(currentQuiz.image);
-    imageData* first = NewImageFrame(currentQuiz.image);
-    first->name = currentQuiz.imageName;
-    first->folder = currentQuiz.folder;
-    first->frameNumber = 1;
-    {
-        BusyCursor busy;
-        LoadImage(currentQuiz.folder + first->name, currentQuiz.image);
-    }
-    DrawImageToWindow();
-}
+void TmainForm::LoadQuestionPicture(const std::string& pictureName) { pictureFrame->LoadPicture(pictureName); }
 
 // ---- Commands of other windows ------------------------------------------------------------------------
 
-void TmainForm::Performance1Click() {} // shows the performance window modally once it exists
-void TmainForm::CheckFileExtensions1Click() {} // starts the file type association check
-void TmainForm::Manual1Click() {} // opens the manual beside the program
-void TmainForm::About1Click() {} // shows the about box modally
-void TmainForm::tmrExtensionCheckTimer() { tmrExtensionCheck->stop(); } // the association check runs here
+void TmainForm::Performance1Click() { performanceForm->ShowModal(); }
+
+void TmainForm::CheckFileExtensions1Click() { tmrExtensionCheck->start(); }
+
+void TmainForm::Manual1Click() { OpenManual(this); }
+
+void TmainForm::About1Click() { aboutForm->exec(); }
+
+void TmainForm::tmrExtensionCheckTimer()
+{
+    if (!frmExtensionCheck)
+        return; // not made yet: the next tick tries again
+    tmrExtensionCheck->stop();
+    try {
+        RunExtensionCheck(*frmExtensionCheck);
+    } catch (const IniWriteError& error) {
+        ShowMessageBox(this, appTitle, QString::fromStdString(error.what()), MessageIcon::Error, MessageButtons::Ok);
+    }
+}
 
 void TmainForm::Exit1Click() { close(); }

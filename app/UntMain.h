@@ -23,6 +23,11 @@ class QTextEdit;
 class QTimer;
 class TAnswerPanel;
 class TPaintBox;
+class TaboutForm;
+class TfrmExtensionCheck;
+class TperformanceForm;
+class PictureFrame;
+class PictureLinks;
 struct QuestionLineParts;
 
 inline constexpr const char* appTitle = "Marvoke ZEB";
@@ -57,6 +62,11 @@ public:
     QAction* Exit1 = nullptr;
     QAction* Manual1 = nullptr;
     QAction* About1 = nullptr;
+
+    // The other windows, made once after the main window and shown modally from its menus.
+    TaboutForm* aboutForm = nullptr;
+    TperformanceForm* performanceForm = nullptr;
+    TfrmExtensionCheck* frmExtensionCheck = nullptr;
 
     std::string appFolder;
     quiz currentQuiz;
@@ -123,6 +133,10 @@ private:
     void InsertTranscriptText(const std::string& text, const QTextCharFormat& format);
     void ScrollTranscriptToEnd();
 
+    void CreateOtherWindows();
+
+    std::unique_ptr<PictureFrame> pictureFrame;
+    std::unique_ptr<PictureLinks> pictureLinks;
     std::unique_ptr<RandomSource> random;
     std::string commandLineQuiz;
     QFileDialog* OpenDialog1 = nullptr; // made on first use
