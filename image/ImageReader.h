@@ -3,8 +3,11 @@
 // to false and yields 0, so a short file takes the documented path, never an accidental one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/fwkDataFile.h"
 #include "image/fwkImage.h"
@@ -26,15 +29,58 @@ public:
         handle_ = 0;
     }
 
+    // Reads exactly count bytes; returns ok(), which stays false once any read has failed.
     bool read(void* buffer, int32_t count)
     {
-        if (!ReadDataFile(handle_, buffer, count))
-            ok_ = false;
+        readExact(buffer, count);
         return ok_;
     }
+    // Reads exactly count bytes; returns whether this read succeeded (ok() remembers a failure).
+    bool readExact(void* buffer, int32_t count)
+    {
+        const int32_t got = ReadDataFileBytes(handle_, buffer, count);
+        position_ += got;
+        if (count < 0 || got != count) {
+            ok_ = false;
+            return false;
+        }
+        return true;
+    }
     // Reads up to count bytes; returns how many arrived (short at the end of the file).
-    int32_t readSome(void* buffer, int32_t count) { return ReadDataFileBytes(handle_, buffer, count); }
-    bool seek(int32_t position) { return SeekDataFile(handle_, position) || (ok_ = false); }
+    int32_t readSome(void* buffer, int32_t count)
+    {
+        const int32_t got = ReadDataFileBytes(handle_, buffer, count);
+        position_ += got;
+        return got;
+    }
+    bool seek(int32_t position)
+    {
+        if (!SeekDataFile(handle_, position))
+            return ok_ = false;
+        position_ = position;
+        return true;
+    }
+    // Seeks to a position computed in wide arithmetic; one that no data file can have fails.
+    bool seekTo(int64_t position)
+    {
+        if (position < 0 || position > INT32_MAX)
+            return ok_ = false;
+        return seek(int32_t(position));
+    }
+    // Moves count bytes on when the file holds them (a skip past the end fails and leaves the position).
+    bool skip(int64_t count)
+    {
+        if (count < 0 || position_ + count > size())
+            return ok_ = false;
+        return seekTo(position_ + count);
+    }
+    int64_t position() const { return position_; }
+    // Whether the file holds count bytes from position on. Decoders ask before they size a picture
+    // whose data must be complete, so a short file is turned away without a large allocation.
+    bool holds(int64_t position, int64_t count) const
+    {
+        return position >= 0 && count >= 0 && position + count <= int64_t(size());
+    }
     bool eof() const { return DataFileEof(handle_); }
     int32_t size() const { return DataFileSize(handle_); }
 
@@ -64,6 +110,78 @@ public:
 private:
     int32_t handle_ = 0;
     bool ok_ = true;
+    int64_t position_ = 0;
+};
+
+// Little-endian fields of a header already read into memory.
+inline uint16_t LoadU16le(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t LoadU32le(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline int32_t LoadS32le(const uint8_t* p) { return int32_t(LoadU32le(p)); }
+
+// A window onto a stream of run-length data, fetched from the reader in large blocks so a decoder's
+// inner loop never calls the data file layer per byte. ensure(n) makes n bytes visible at data() when
+// the file still has them; bytes beyond what arrived are never handed out.
+class BlockByteSource {
+public:
+    explicit BlockByteSource(ImageReader& reader, size_t blockSize = 64 * 1024) : reader_(reader), block_(blockSize) {}
+
+    // Whether count bytes (at most the block size) are visible; fewer remain only at the end of the data.
+    bool ensure(size_t count)
+    {
+        if (len_ - pos_ >= count)
+            return true;
+        if (ended_)
+            return false;
+        std::memmove(block_.data(), block_.data() + pos_, len_ - pos_);
+        len_ -= pos_;
+        pos_ = 0;
+        while (len_ < count && !ended_) {
+            const int32_t got = reader_.readSome(block_.data() + len_, int32_t(block_.size() - len_));
+            if (got <= 0) {
+                ended_ = true;
+                break;
+            }
+            fetched_ += got;
+            len_ += size_t(got);
+        }
+        return len_ >= count;
+    }
+    const uint8_t* data() const { return block_.data() + pos_; }
+    size_t available() const { return len_ - pos_; }
+    void advance(size_t count) { pos_ += std::min(count, len_ - pos_); }
+
+    bool next(uint8_t& byte)
+    {
+        if (!ensure(1))
+            return false;
+        byte = block_[pos_++];
+        return true;
+    }
+    // Copies up to count bytes; returns how many were available.
+    size_t take(uint8_t* out, size_t count)
+    {
+        size_t done = 0;
+        while (done < count && ensure(1)) {
+            const size_t n = std::min(count - done, available());
+            std::memcpy(out + done, data(), n);
+            advance(n);
+            done += n;
+        }
+        return done;
+    }
+    // The bytes fetched so far, whether handed out or not.
+    int64_t fetched() const { return fetched_; }
+
+private:
+    ImageReader& reader_;
+    std::vector<uint8_t> block_;
+    size_t pos_ = 0;
+    size_t len_ = 0;
+    int64_t fetched_ = 0;
+    bool ended_ = false;
 };
 
 // width * height as a pixel count when both are positive and the product stays within
@@ -76,4 +194,15 @@ inline int64_t CheckedPixelCount(int64_t width, int64_t height, int64_t alreadyU
     if (count > kMaxImagePixels - alreadyUsed)
         return -1;
     return count;
+}
+
+// Like CheckedPixelCount, but an empty picture (width or height 0) is a valid count of 0; only a
+// negative dimension or a count above the limit gives -1.
+inline int64_t CheckedPixelCountOrEmpty(int64_t width, int64_t height, int64_t alreadyUsed = 0)
+{
+    if (width < 0 || height < 0)
+        return -1;
+    if (width == 0 || height == 0)
+        return 0;
+    return CheckedPixelCount(width, height, alreadyUsed);
 }

@@ -1,0 +1,272 @@
+// Decoding 12-megapixel pictures (24-bit BMP, TGA plain and run-length, three-plane PCX) fed from memory,
+// each against a plain memcpy of the picture's 24-bit data (width * height * 3 bytes, which is also the
+// size of the uncompressed files) measured in the same run. The counter "vs_memcpy" is decode time
+// divided by copy time; the aim is 3 or less.
+//
+// Each format runs twice: "Fresh" decodes into a new list every time, as the question window does, so
+// it includes the kernel handing out and clearing 48 MB of new pages; "Reused" decodes into a record
+// that already holds a picture of that size (LoadImage on a non-empty list), which leaves the
+// decoder's own work, comparable with a copy into memory already in use.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "framework/fwkDataFile.h"
+#include "image/fwkImage.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// A photo-like picture: smooth gradients with some noise, so run-length data hold short runs and
+// literal stretches as real pictures do.
+uint32_t Colour(int x, int y)
+{
+    const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 29;
+    const uint32_t r = uint32_t((x / 8) & 255);
+    const uint32_t g = uint32_t((y / 8) & 255);
+    const uint32_t b = uint32_t(((x + y) / 64) & 255) + ((x / 16) % 3 == 0 ? noise : 0);
+    return (r << 16) | (g << 8) | (b & 255);
+}
+
+Bytes MakeBmp24()
+{
+    const size_t rowBytes = (size_t(kWidth) * 3 + 3) / 4 * 4;
+    Bytes out;
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, uint32_t(54 + rowBytes * kHeight));
+    Put32(out, 0);
+    Put32(out, 54);
+    Put32(out, 40);
+    Put32(out, kWidth);
+    Put32(out, kHeight);
+    Put16(out, 1);
+    Put16(out, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(out, 0);
+    for (int k = 0; k < kHeight; ++k) {
+        const int y = kHeight - 1 - k;
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t c = Colour(x, y);
+            out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+        }
+        out.resize(out.size() + rowBytes - size_t(kWidth) * 3, 0);
+    }
+    return out;
+}
+
+Bytes TgaHeader(uint8_t type)
+{
+    Bytes out(18, 0);
+    out[2] = type;
+    out[12] = uint8_t(kWidth), out[13] = uint8_t(kWidth >> 8);
+    out[14] = uint8_t(kHeight), out[15] = uint8_t(kHeight >> 8);
+    out[16] = 24;
+    out[17] = 0x20;
+    return out;
+}
+
+Bytes MakeTgaPlain()
+{
+    Bytes out = TgaHeader(2);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t c = Colour(x, y);
+            out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+        }
+    return out;
+}
+
+Bytes MakeTgaRunLength()
+{
+    Bytes out = TgaHeader(10);
+    std::vector<uint32_t> row(kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            row[size_t(x)] = Colour(x, y);
+        int x = 0;
+        while (x < kWidth) {
+            int run = 1;
+            while (x + run < kWidth && run < 128 && row[size_t(x + run)] == row[size_t(x)])
+                ++run;
+            if (run > 1) {
+                out.push_back(uint8_t(127 + run));
+                const uint32_t c = row[size_t(x)];
+                out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+                x += run;
+                continue;
+            }
+            int literal = 1;
+            while (x + literal < kWidth && literal < 128 && row[size_t(x + literal)] != row[size_t(x + literal - 1)])
+                ++literal;
+            out.push_back(uint8_t(literal - 1));
+            for (int i = 0; i < literal; ++i) {
+                const uint32_t c = row[size_t(x + i)];
+                out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+            }
+            x += literal;
+        }
+    }
+    return out;
+}
+
+Bytes MakePcx24()
+{
+    Bytes out(128, 0);
+    out[0] = 10, out[1] = 5, out[2] = 1, out[3] = 8;
+    out[8] = uint8_t(kWidth - 1), out[9] = uint8_t((kWidth - 1) >> 8);
+    out[10] = uint8_t(kHeight - 1), out[11] = uint8_t((kHeight - 1) >> 8);
+    out[65] = 3;
+    out[66] = uint8_t(kWidth), out[67] = uint8_t(kWidth >> 8);
+    Bytes line(size_t(kWidth) * 3);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t c = Colour(x, y);
+            line[size_t(x)] = uint8_t(c >> 16);
+            line[size_t(kWidth + x)] = uint8_t(c >> 8);
+            line[size_t(2 * kWidth + x)] = uint8_t(c);
+        }
+        size_t i = 0;
+        while (i < line.size()) {
+            size_t run = 1;
+            while (i + run < line.size() && run < 63 && line[i + run] == line[i])
+                ++run;
+            if (run > 1 || line[i] >= 192) {
+                out.push_back(uint8_t(192 + run));
+                out.push_back(line[i]);
+            } else {
+                out.push_back(line[i]);
+            }
+            i += run;
+        }
+    }
+    return out;
+}
+
+// Seconds per plain copy of count bytes into a buffer that is already in use (the median of several
+// copies, so one disturbed copy does not move the reference).
+double MemcpySeconds(size_t count)
+{
+    static Bytes source;
+    static Bytes target;
+    source.assign(count, 0x5A);
+    target.assign(count, 0);
+    std::vector<double> seconds;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(target.data(), source.data(), count);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + 10, seconds.end());
+    return seconds[10];
+}
+
+struct Format {
+    const char* name;
+    Bytes (*make)();
+    void (*decode)(const std::string&, imageData*&);
+};
+
+void DecodeBench(benchmark::State& state, const Format& format, bool reuse)
+{
+    static bool started = false;
+    if (!started) {
+        StartDataFileAt("/nonexistent-zeb-bench/");
+        StartImage();
+        started = true;
+    }
+    const Bytes file = format.make();
+    const size_t size = file.size();
+    AddMemoryFile(format.name, file);
+    imageData* kept = nullptr;
+    if (reuse) {
+        NewImageFrame(kept);
+        format.decode(format.name, kept);
+    }
+    double decodeSeconds = 0;
+    int64_t decodes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        imageData* list = kept;
+        if (!reuse)
+            NewImageFrame(list);
+        format.decode(format.name, list);
+        benchmark::DoNotOptimize(list->pixels.data());
+        if (list->width != kWidth || list->invalid)
+            state.SkipWithError("the picture did not decode");
+        if (!reuse)
+            FreeImage(list);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        decodeSeconds += elapsed.count();
+        ++decodes;
+    }
+    FreeImage(kept);
+    const size_t pictureBytes = size_t(kWidth) * size_t(kHeight) * 3;
+    state.SetBytesProcessed(int64_t(pictureBytes) * decodes);
+    state.counters["file_bytes"] = double(size);
+    if (decodes > 0)
+        state.counters["vs_memcpy"] = (decodeSeconds / double(decodes)) / MemcpySeconds(pictureBytes);
+    ClearMemoryFiles();
+}
+
+const Format kBmp = {"bench.bmp", MakeBmp24, DecodeBMP};
+const Format kTgaPlain = {"bench.tga", MakeTgaPlain, DecodeTGA};
+const Format kTgaRunLength = {"bench-rle.tga", MakeTgaRunLength, DecodeTGA};
+const Format kPcx = {"bench.pcx", MakePcx24, DecodePCX};
+
+void BM_Fresh_DecodeBmp24(benchmark::State& state) { DecodeBench(state, kBmp, false); }
+void BM_Fresh_DecodeTgaPlain(benchmark::State& state) { DecodeBench(state, kTgaPlain, false); }
+void BM_Fresh_DecodeTgaRunLength(benchmark::State& state) { DecodeBench(state, kTgaRunLength, false); }
+void BM_Fresh_DecodePcx24(benchmark::State& state) { DecodeBench(state, kPcx, false); }
+void BM_Reused_DecodeBmp24(benchmark::State& state) { DecodeBench(state, kBmp, true); }
+void BM_Reused_DecodeTgaPlain(benchmark::State& state) { DecodeBench(state, kTgaPlain, true); }
+void BM_Reused_DecodeTgaRunLength(benchmark::State& state) { DecodeBench(state, kTgaRunLength, true); }
+void BM_Reused_DecodePcx24(benchmark::State& state) { DecodeBench(state, kPcx, true); }
+
+// The reference on its own, for each file's size.
+void BM_Memcpy(benchmark::State& state)
+{
+    const size_t count = size_t(state.range(0));
+    Bytes source(count, 0x5A);
+    Bytes target(count, 0);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), count);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(count) * state.iterations());
+}
+
+BENCHMARK(BM_Fresh_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fresh_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fresh_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fresh_DecodePcx24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reused_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reused_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reused_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reused_DecodePcx24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy)->Arg(int64_t(kWidth) * kHeight * 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,114 @@
+// Row conversions shared by the decoders: stored pixel bytes into the record's 32-bit pixels. They work
+// on whole rows so the loops stay tight; inputs are read with memcpy, so no alignment is assumed.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "image/fwkImage.h"
+
+static_assert(std::endian::native == std::endian::little, "pixel rows are loaded as little-endian words");
+
+// Blue, green, red byte triples into pixels with bits 24-31 zero.
+inline void ExpandBgr24(const uint8_t* in, uint32_t* out, int64_t count)
+{
+    int64_t i = 0;
+    // Eight pixels are 24 bytes: three 64-bit words.
+    for (; i + 8 <= count; i += 8, in += 24) {
+        uint64_t a, b, c;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + 8, 8);
+        std::memcpy(&c, in + 16, 8);
+        out[i] = uint32_t(a) & 0x00FFFFFFu;
+        out[i + 1] = uint32_t(a >> 24) & 0x00FFFFFFu;
+        out[i + 2] = uint32_t((a >> 48) | (b << 16)) & 0x00FFFFFFu;
+        out[i + 3] = uint32_t(b >> 8) & 0x00FFFFFFu;
+        out[i + 4] = uint32_t(b >> 32) & 0x00FFFFFFu;
+        out[i + 5] = uint32_t((b >> 56) | (c << 8)) & 0x00FFFFFFu;
+        out[i + 6] = uint32_t(c >> 16) & 0x00FFFFFFu;
+        out[i + 7] = uint32_t(c >> 40);
+    }
+    for (; i < count; ++i, in += 3)
+        out[i] = uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
+}
+
+// Little-endian 32-bit pixels, masked (0x00FFFFFF drops the fourth byte, 0xFFFFFFFF keeps it).
+inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t keep)
+{
+    if (keep == 0xFFFFFFFFu) {
+        std::memcpy(out, in, size_t(count) * 4);
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, in + 4 * i, 4);
+        out[i] = v & keep;
+    }
+}
+
+// Sizes the pixel array for count pixels that the decoder goes on to write, every one of them. A record
+// that already holds exactly count pixels (LoadImage on a list that held a picture of that size) keeps
+// them instead of clearing them first; a decoder that ends up writing fewer clears the rest itself.
+inline void PreparePixels(imageData& record, size_t count)
+{
+    if (record.pixels.size() != count)
+        record.pixels.assign(count, 0);
+}
+
+// Puts converted rows into a large picture. Pictures above a few megabytes are written with streaming
+// stores, which do not read the destination into the cache first; that halves the memory traffic of a
+// big decode. Smaller pictures are converted in place and stay in the cache for the display.
+class RowStore {
+public:
+    RowStore(size_t picturePixels, size_t rowPixels)
+        : stream_(kCanStream && picturePixels > kStreamAbovePixels), row_(stream_ ? rowPixels : 0)
+    {
+    }
+    ~RowStore() { finish(); }
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    // Where up to rowPixels converted pixels for target go before put() moves them there.
+    uint32_t* scratch(uint32_t* target) { return stream_ ? row_.data() : target; }
+    void put(uint32_t* target, const uint32_t* converted, size_t count)
+    {
+#if defined(__SSE2__)
+        if (!stream_)
+            return;
+        size_t i = 0;
+        for (; i < count && (reinterpret_cast<uintptr_t>(target + i) & 15) != 0; ++i)
+            target[i] = converted[i];
+        for (; i + 4 <= count; i += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(target + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(converted + i)));
+        for (; i < count; ++i)
+            target[i] = converted[i];
+#else
+        (void)target, (void)converted, (void)count;
+#endif
+    }
+    // Makes the streamed rows visible to ordinary loads (also done on destruction).
+    void finish()
+    {
+#if defined(__SSE2__)
+        if (stream_)
+            _mm_sfence();
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    static constexpr bool kCanStream = true;
+#else
+    static constexpr bool kCanStream = false;
+#endif
+    static constexpr size_t kStreamAbovePixels = size_t(2) << 20;
+    bool stream_;
+    std::vector<uint32_t> row_;
+};
