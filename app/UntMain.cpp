@@ -89,7 +89,7 @@ QString withBreakOpportunities(const QString& text)
     for (QChar c : text) {
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
             run = 0;
-        } else if (++run > kMaxUnbrokenRun) {
+        } else if (++run > kMaxUnbrokenRun && !c.isLowSurrogate()) {
             result += QChar(0x200B);
             run = 1;
         }

@@ -119,6 +119,8 @@ private:
     void FormClose();
     void FormResize();
     void LayoutAnchoredControls();
+    // The window needs no paint handler of its own: pbImage lies under every other control, so any
+    // repaint of the window repaints it, and this draws the picture.
     void pbImagePaint(QPainter& painter);
 
     void AnswerWith(TAnswerPanel* panel);

@@ -329,6 +329,22 @@ private slots:
         QCOMPARE(form->bvlImage->width(), form->bvlImage->height());
     }
 
+    void transcriptFollowsTheLatestQuestion()
+    {
+        makeForm();
+        for (int i = 0; i < 40; ++i)
+            queueInFileOrder(*random, 0);
+        form->LoadQuizFile(kFixtures + "three-questions.zeb");
+        for (int i = 0; i < 30; ++i)
+            click(1); // wrong every time: the run goes on
+        QVERIFY(transcript().endsWith("31) What is 1 + 1?") || transcript().endsWith("31) What colour is the sky?") ||
+                transcript().endsWith("31) How many legs has a spider?"));
+        QTextCursor end(form->edtQuestions->document());
+        end.movePosition(QTextCursor::End);
+        const QRect last = form->edtQuestions->cursorRect(end);
+        QTRY_VERIFY(form->edtQuestions->viewport()->rect().contains(last));
+    }
+
     void loadErrors()
     {
         makeForm();
