@@ -1,8 +1,11 @@
 // Program entry: starts the framework units in their fixed order, creates the windows, runs the message
 // loop, and stops the units in reverse order once the main window has closed.
 #include <QApplication>
+#include <QIcon>
+#include <iostream>
 
 #include "app/UntMain.h"
+#include "app/core/QuizCheck.h"
 #include "framework/fwkDataFile.h"
 #include "framework/fwkHistory.h"
 #include "framework/fwkIni.h"
@@ -41,8 +44,14 @@ void stopFrameworkUnits()
 int main(int argc, char** argv)
 {
     SetCommandLine(argc, argv);
+    // "--check QUIZ.zeb" checks a quiz for its author without opening a window.
+    if (IsQuizCheckCommand(argc, argv))
+        return RunQuizCheckCommand(argc, argv, std::cout);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(appTitle);
+    QApplication::setWindowIcon(QIcon(":/icons/marvoke-zeb-256.png"));
+    QGuiApplication::setDesktopFileName("marvoke-zeb");
     startFrameworkUnits();
     int exitCode = 0;
     {
