@@ -80,26 +80,30 @@ private:
 };
 
 // Finds the quiz of a name. Nearly every record repeats a spelling already seen, so spellings are
-// looked up as they stand first, in an open-addressed table; only a new spelling is upper-cased to
-// find or found its quiz.
+// looked up as they stand first, in an open-addressed table whose spellings are kept together (the
+// lookups then stay in a small part of memory instead of reaching back into the whole text); only a
+// new spelling is upper-cased to find or found its quiz.
 class QuizIndex {
 public:
     QuizIndex() : slots_(64) {}
 
-    // name must stay valid as long as the index (it views the text being read).
+    // name must stay valid as long as the index (names() views the text being read).
     size_t quizOf(std::string_view name)
     {
         const size_t hash = std::hash<std::string_view>{}(name);
         size_t at = hash & (slots_.size() - 1);
-        while (slots_[at].used) {
-            if (slots_[at].hash == hash && slots_[at].spelling == name)
-                return slots_[at].quiz;
+        while (slots_[at].quiz != noQuiz) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == hash && slot.length == name.size() &&
+                std::memcmp(spellings_.data() + slot.offset, name.data(), name.size()) == 0)
+                return slot.quiz;
             at = (at + 1) & (slots_.size() - 1);
         }
         auto [quiz, inserted] = quizzes_.try_emplace(upperCased(name), firstSpellings_.size());
         if (inserted)
             firstSpellings_.push_back(name);
-        slots_[at] = {true, hash, name, quiz->second};
+        slots_[at] = {hash, spellings_.size(), name.size(), quiz->second};
+        spellings_.append(name);
         if (++spellingCount_ * 2 > slots_.size())
             grow();
         return quiz->second;
@@ -108,11 +112,12 @@ public:
     const std::vector<std::string_view>& names() const { return firstSpellings_; }
 
 private:
+    static constexpr size_t noQuiz = std::numeric_limits<size_t>::max();
     struct Slot {
-        bool used = false;
         size_t hash = 0;
-        std::string_view spelling;
-        size_t quiz = 0;
+        size_t offset = 0; // of the spelling in spellings_
+        size_t length = 0;
+        size_t quiz = noQuiz;
     };
 
     void grow()
@@ -120,10 +125,10 @@ private:
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old) {
-            if (!slot.used)
+            if (slot.quiz == noQuiz)
                 continue;
             size_t at = slot.hash & (slots_.size() - 1);
-            while (slots_[at].used)
+            while (slots_[at].quiz != noQuiz)
                 at = (at + 1) & (slots_.size() - 1);
             slots_[at] = slot;
         }
@@ -131,6 +136,7 @@ private:
 
     std::vector<Slot> slots_; // a power of two in size, at most half full
     size_t spellingCount_ = 0;
+    std::string spellings_;   // every distinct spelling, one after another
     std::unordered_map<std::string, size_t> quizzes_; // by upper-cased name
     std::vector<std::string_view> firstSpellings_;    // by quiz, in order of first appearance
 };
