@@ -287,6 +287,9 @@ PerformanceReading ReadPerformanceText(std::string_view text)
     PerformanceReading reading;
     QuizIndex index;
     std::vector<RecordInText> records;
+    // A typical record (name, date, two counts, line ends) takes some 40 bytes; the estimate spares the
+    // copies of a growing list without ever reserving more than the text could hold.
+    records.reserve(text.size() / 32);
     LineReader reader(text);
     for (;;) {
         std::string_view name, date, correct, incorrect;
