@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <sys/stat.h>
@@ -79,25 +80,63 @@ private:
 };
 
 // Finds the quiz of a name. Nearly every record repeats a spelling already seen, so spellings are
-// looked up as they stand first; only a new spelling is upper-cased to find or found its quiz.
+// looked up as they stand first, in an open-addressed table whose spellings are kept together (the
+// lookups then stay in a small part of memory instead of reaching back into the whole text); only a
+// new spelling is upper-cased to find or found its quiz.
 class QuizIndex {
 public:
-    // name must stay valid as long as the index (it views the text being read).
+    QuizIndex() : slots_(64) {}
+
+    // name must stay valid as long as the index (names() views the text being read).
     size_t quizOf(std::string_view name)
     {
-        if (auto found = spellings_.find(name); found != spellings_.end())
-            return found->second;
+        const size_t hash = std::hash<std::string_view>{}(name);
+        size_t at = hash & (slots_.size() - 1);
+        while (slots_[at].quiz != noQuiz) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == hash && slot.length == name.size() &&
+                std::memcmp(spellings_.data() + slot.offset, name.data(), name.size()) == 0)
+                return slot.quiz;
+            at = (at + 1) & (slots_.size() - 1);
+        }
         auto [quiz, inserted] = quizzes_.try_emplace(upperCased(name), firstSpellings_.size());
         if (inserted)
             firstSpellings_.push_back(name);
-        spellings_.emplace(name, quiz->second);
+        slots_[at] = {hash, spellings_.size(), name.size(), quiz->second};
+        spellings_.append(name);
+        if (++spellingCount_ * 2 > slots_.size())
+            grow();
         return quiz->second;
     }
 
     const std::vector<std::string_view>& names() const { return firstSpellings_; }
 
 private:
-    std::unordered_map<std::string_view, size_t> spellings_;
+    static constexpr size_t noQuiz = std::numeric_limits<size_t>::max();
+    struct Slot {
+        size_t hash = 0;
+        size_t offset = 0; // of the spelling in spellings_
+        size_t length = 0;
+        size_t quiz = noQuiz;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.quiz == noQuiz)
+                continue;
+            size_t at = slot.hash & (slots_.size() - 1);
+            while (slots_[at].quiz != noQuiz)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_; // a power of two in size, at most half full
+    size_t spellingCount_ = 0;
+    std::string spellings_;   // every distinct spelling, one after another
     std::unordered_map<std::string, size_t> quizzes_; // by upper-cased name
     std::vector<std::string_view> firstSpellings_;    // by quiz, in order of first appearance
 };
@@ -147,21 +186,28 @@ bool readWholeFile(const std::string& path, std::string& bytes)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    // Read straight into the string, sized by the file plus one byte so the end shows without growing;
+    // a file that is not regular or grows while read still reads whole.
     struct stat info {};
+    size_t expected = 0;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
+        expected = static_cast<size_t>(info.st_size);
+    bytes.resize(expected + 1);
+    size_t filled = 0;
     bool ok = true;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() + std::max<size_t>(bytes.size() / 2, 65536));
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             ok = false;
         if (got <= 0)
             break;
-        bytes.append(buffer, static_cast<size_t>(got));
+        filled += static_cast<size_t>(got);
     }
+    bytes.resize(filled);
     ::close(fd);
     return ok;
 }
@@ -241,6 +287,9 @@ PerformanceReading ReadPerformanceText(std::string_view text)
     PerformanceReading reading;
     QuizIndex index;
     std::vector<RecordInText> records;
+    // A typical record (name, date, two counts, line ends) takes some 40 bytes; the estimate spares the
+    // copies of a growing list without ever reserving more than the text could hold.
+    records.reserve(text.size() / 32);
     LineReader reader(text);
     for (;;) {
         std::string_view name, date, correct, incorrect;
@@ -260,32 +309,44 @@ PerformanceReading ReadPerformanceText(std::string_view text)
         records.push_back(record);
     }
 
-    // Each quiz's list is made at its final size, so no attempt is ever moved.
-    std::vector<quizHistory> byAppearance(index.names().size());
+    // The quizzes in name order, each with its records' positions in reading order (a counting sort).
+    const std::vector<std::string_view>& names = index.names();
+    std::vector<size_t> order(names.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&names](size_t a, size_t b) { return CompareQuizNames(names[a], names[b]) < 0; });
+    std::vector<size_t> firstRecord(names.size() + 1, 0);
     for (const RecordInText& record : records)
-        ++byAppearance[record.quiz].attemptCount;
-    for (size_t quiz = 0; quiz < byAppearance.size(); ++quiz) {
-        byAppearance[quiz].name = std::string(index.names()[quiz]);
-        byAppearance[quiz].attempts.reserve(size_t(byAppearance[quiz].attemptCount));
-    }
-    ScoreTexts scores;
-    for (const RecordInText& record : records) {
-        attempt& entry = byAppearance[record.quiz].attempts.emplace_back();
-        entry.date.assign(text.data() + record.dateStart, record.dateLength);
-        entry.correct = record.correct;
-        entry.incorrect = record.incorrect;
-        entry.total = int64_t{record.correct} + int64_t{record.incorrect};
-        entry.score = scores.of(record.correct, record.incorrect);
+        ++firstRecord[record.quiz + 1];
+    std::partial_sum(firstRecord.begin(), firstRecord.end(), firstRecord.begin());
+    std::vector<size_t> grouped(records.size());
+    {
+        std::vector<size_t> next(firstRecord.begin(), firstRecord.end() - 1);
+        for (size_t i = 0; i < records.size(); ++i)
+            grouped[next[records[i].quiz]++] = i;
     }
 
-    std::vector<size_t> order(byAppearance.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&byAppearance](size_t a, size_t b) {
-        return CompareQuizNames(byAppearance[a].name, byAppearance[b].name) < 0;
-    });
-    reading.quizzes.reserve(order.size());
-    for (size_t quiz : order)
-        reading.quizzes.push_back(std::move(byAppearance[quiz]));
+    // Each quiz's list is made at its final size and filled in one go: no attempt is ever moved, and
+    // the writes run through memory in order rather than over all the lists at once.
+    ScoreTexts scores;
+    reading.quizzes.resize(order.size());
+    for (size_t sorted = 0; sorted < order.size(); ++sorted) {
+        const size_t quizIndex = order[sorted];
+        quizHistory& quiz = reading.quizzes[sorted];
+        quiz.name = std::string(names[quizIndex]);
+        const size_t begin = firstRecord[quizIndex], end = firstRecord[quizIndex + 1];
+        quiz.attemptCount = static_cast<int32_t>(end - begin);
+        quiz.attempts.resize(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            const RecordInText& record = records[grouped[i]];
+            attempt& entry = quiz.attempts[i - begin];
+            entry.date.assign(text.data() + record.dateStart, record.dateLength);
+            entry.correct = record.correct;
+            entry.incorrect = record.incorrect;
+            entry.total = int64_t{record.correct} + int64_t{record.incorrect};
+            entry.score = scores.of(record.correct, record.incorrect);
+        }
+    }
     return reading;
 }
 
