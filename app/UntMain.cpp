@@ -1,8 +1,725 @@
 #include "app/UntMain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <charconv>
+#include <filesystem>
+
+#include "app/AnswerPanel.h"
+#include "app/PaintBox.h"
+#include "app/core/CommandLineQuiz.h"
+#include "app/core/DisplayText.h"
+#include "app/core/QuestionPresentation.h"
+#include "app/core/QuizLoader.h"
+#include "app/core/QuizScoring.h"
+#include "framework/fwkHistory.h"
+#include "framework/fwkIni.h"
+#include "framework/fwkUtilities.h"
+#include "framework/qt/fwkHistoryMenu.h"
+#include "image/fwkImage.h"
+#include "performance/core/PerformanceAppend.h"
+#include "platform/qt/MessageBox.h"
+
+namespace {
+// Designed sizes of the client area; the anchored controls keep their distances to these edges.
+constexpr int kDesignedWidth = 605;
+constexpr int kDesignedHeight = 371; // pnlResize, above the status bar
+constexpr int kStatusBarHeight = 19;
+constexpr QRect kQuestionsBounds(7, 7, 364, 221);
+constexpr QRect kImageFrameBounds(377, 7, 222, 221);
+constexpr QRect kInvalidImageBounds(449, 104, 87, 15);
+constexpr QRect kAnswersBounds(7, 234, 592, 131);
+constexpr int kAnswerPanelLeft = 7;
+constexpr int kAnswerPanelWidth = 579;
+constexpr int kAnswerPanelTops[6] = {7, 26, 46, 65, 85, 104};
+constexpr int kAnswerPanelHeight = 20;
+constexpr int kStatusPanelWidths[4] = {150, 120, 120, 50};
+
+// The question text keeps at least this width when a tall window makes the square picture frame wide.
+constexpr int kMinQuestionTextWidth = 200;
+// A panel shows one line; anything past this many characters could never be seen.
+constexpr int kMaxPanelCaptionChars = 1000;
+
+constexpr const char* kAbandonOnLoadText = "You are currently taking a quiz.  If you start a new quiz your performance "
+                                           "will not be recorded.\r\rAre you sure you want to start a new quiz?";
+
+QString toDisplay(const std::string& bytes) { return QString::fromStdString(DisplayTextUtf8(bytes)); }
+
+std::string fromLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool parseWholeNumber(const std::string& text, int& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+// Laying out a line with no break opportunity takes time that grows with the square of its length, so
+// very long unbroken runs (only hostile files have them) get an invisible break opportunity now and then.
+constexpr qsizetype kMaxUnbrokenRun = 1000;
+
+QString withBreakOpportunities(const QString& text)
+{
+    if (text.size() <= kMaxUnbrokenRun)
+        return text;
+    QString result;
+    result.reserve(text.size() + text.size() / kMaxUnbrokenRun);
+    qsizetype run = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            run = 0;
+        } else if (++run > kMaxUnbrokenRun) {
+            result += QChar(0x200B);
+            run = 1;
+        }
+        result += c;
+    }
+    return result;
+}
+
+bool isQuizFileName(const QString& path) { return path.endsWith(QLatin1String(".zeb"), Qt::CaseInsensitive); }
+
+// The application-wide hourglass, restored once whatever path the caller takes.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { Restore(); }
+    void Restore()
+    {
+        if (active_) {
+            QGuiApplication::restoreOverrideCursor();
+            active_ = false;
+        }
+    }
+
+private:
+    bool active_ = true;
+};
+} // namespace
+
 TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("mainForm");
     setWindowTitle(appTitle);
-    resize(605, 390);
+    QFont font("Calibri");
+    font.setPixelSize(13);
+    setFont(font);
+    setAcceptDrops(true);
+
+    plainFormat.setForeground(QColor(0, 0, 0));
+    plainFormat.setFontUnderline(false);
+    incorrectFormat = plainFormat;
+    incorrectFormat.setForeground(QColor(255, 0, 0));
+    linkFormat = plainFormat;
+    linkFormat.setForeground(QColor(0, 0, 255));
+    linkFormat.setFontUnderline(true);
+
+    CreateControls();
+    CreateMenus();
+    FormCreate();
 }
+
+TmainForm::~TmainForm() { FreeImage(currentQuiz.image); }
+
+void TmainForm::CreateControls()
+{
+    pnlResize = new QFrame(this);
+    pnlResize->setObjectName("pnlResize");
+    pnlResize->setFrameShape(QFrame::NoFrame);
+    pnlResize->resize(kDesignedWidth, kDesignedHeight);
+    setCentralWidget(pnlResize);
+
+    pbImage = new TPaintBox(pnlResize);
+    pbImage->setObjectName("pbImage");
+    pbImage->onPaint = [this](QPainter& painter) { pbImagePaint(painter); };
+
+    edtQuestions = new QTextEdit(pnlResize);
+    edtQuestions->setObjectName("edtQuestions");
+    edtQuestions->setGeometry(kQuestionsBounds);
+    edtQuestions->setReadOnly(true);
+    edtQuestions->setUndoRedoEnabled(false); // the transcript only grows; an undo stack would grow with it
+    edtQuestions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edtQuestions->setAcceptDrops(false);
+    edtQuestions->viewport()->setAcceptDrops(false);
+    edtQuestions->setAccessibleName("Questions");
+    transcriptEnd = QTextCursor(edtQuestions->document());
+
+    bvlImage = new QFrame(pnlResize);
+    bvlImage->setObjectName("bvlImage");
+    bvlImage->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    bvlImage->setGeometry(kImageFrameBounds);
+    bvlImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bvlImage->hide();
+
+    lblInvalidImage = new QLabel(pnlResize);
+    lblInvalidImage->setObjectName("lblInvalidImage");
+    lblInvalidImage->setGeometry(kInvalidImageBounds);
+    lblInvalidImage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblInvalidImage->setWordWrap(true);
+    lblInvalidImage->setTextFormat(Qt::PlainText);
+    lblInvalidImage->setAutoFillBackground(true);
+    lblInvalidImage->hide();
+
+    pnlAnswers = new QFrame(pnlResize);
+    pnlAnswers->setObjectName("pnlAnswers");
+    pnlAnswers->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlAnswers->setGeometry(kAnswersBounds);
+    for (int i = 0; i < 6; ++i) {
+        auto* panel = new TAnswerPanel(pnlAnswers);
+        panel->setObjectName(QString("pnlAnswer%1").arg(i + 1));
+        panel->setGeometry(kAnswerPanelLeft, kAnswerPanelTops[i], kAnswerPanelWidth, kAnswerPanelHeight);
+        connect(panel, &TAnswerPanel::mouseDown, this, &TmainForm::pnlAnswer1MouseDown);
+        connect(panel, &TAnswerPanel::mouseUp, this, &TmainForm::pnlAnswer1MouseUp);
+        pnlAnswer[size_t(i)] = panel;
+    }
+    pbImage->lower();
+    pnlResize->installEventFilter(this);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(kStatusBarHeight);
+    const char* captions[4] = {"Question:", "Correct:", "Incorrect:", "Score:"};
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(captions[i], StatusBar1);
+        label->setObjectName(QString("StatusBar1Panel%1").arg(i + 1));
+        label->setTextFormat(Qt::PlainText);
+        if (i < 3)
+            label->setFixedWidth(kStatusPanelWidths[i]);
+        else
+            label->setMinimumWidth(kStatusPanelWidths[i]);
+        StatusBar1->addWidget(label, i < 3 ? 0 : 1);
+        statusPanels[size_t(i)] = label;
+    }
+    setStatusBar(StatusBar1);
+
+    tmrExtensionCheck = new QTimer(this);
+    tmrExtensionCheck->setObjectName("tmrExtensionCheck");
+    tmrExtensionCheck->setInterval(50);
+    connect(tmrExtensionCheck, &QTimer::timeout, this, &TmainForm::tmrExtensionCheckTimer);
+
+    // Keyboard answering: A to F and 1 to 6 act as a click on that panel.
+    for (int i = 0; i < 6; ++i) {
+        for (QKeySequence key : {QKeySequence(Qt::Key_A + i), QKeySequence(Qt::Key_1 + i)}) {
+            auto* shortcut = new QShortcut(key, this);
+            connect(shortcut, &QShortcut::activated, this, [this, i] { AnswerByKey(i); });
+        }
+    }
+}
+
+void TmainForm::CreateMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("File1");
+    auto makeAction = [this, file](const char* name, const char* caption) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(name);
+        file->addAction(action);
+        return action;
+    };
+    auto makeSeparator = [this, file](const char* name) {
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        action->setSeparator(true);
+        file->addAction(action);
+        return action;
+    };
+    OpenQuiz1 = makeAction("OpenQuiz1", "&Open Quiz...");
+    Performance1 = makeAction("Performance1", "Performance...");
+    N1 = makeSeparator("N1");
+    AskQuestionsUntilCorrect1 = makeAction("AskQuestionsUntilCorrect1", "&Ask Questions Until Correct");
+    AskQuestionsUntilCorrect1->setCheckable(true);
+    N2 = makeSeparator("N2");
+    CheckFileExtensions1 = makeAction("CheckFileExtensions1", "&Check File Extensions");
+    FileHistoryDash = makeSeparator("FileHistoryDash");
+    for (int i = 0; i < 4; ++i) {
+        FileHistory[size_t(i)] = makeAction("", "");
+        FileHistory[size_t(i)]->setObjectName(QString("FileHistory%1").arg(i + 1));
+        FileHistory[size_t(i)]->setData(i + 1);
+        connect(FileHistory[size_t(i)], &QAction::triggered, this, &TmainForm::FileHistoryClick);
+    }
+    EndDash = makeSeparator("EndDash");
+    Exit1 = makeAction("Exit1", "E&xit");
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("Help1");
+    Manual1 = new QAction("&Manual...", this);
+    Manual1->setObjectName("Manual1");
+    help->addAction(Manual1);
+    About1 = new QAction("&About...", this);
+    About1->setObjectName("About1");
+    help->addAction(About1);
+
+    connect(OpenQuiz1, &QAction::triggered, this, &TmainForm::OpenQuiz1Click);
+    connect(Performance1, &QAction::triggered, this, &TmainForm::Performance1Click);
+    // Toggled by hand so that the check mark always follows the option, as the handler sets it.
+    connect(AskQuestionsUntilCorrect1, &QAction::triggered, this, &TmainForm::AskQuestionsUntilCorrect1Click);
+    connect(CheckFileExtensions1, &QAction::triggered, this, &TmainForm::CheckFileExtensions1Click);
+    connect(Exit1, &QAction::triggered, this, &TmainForm::Exit1Click);
+    connect(Manual1, &QAction::triggered, this, &TmainForm::Manual1Click);
+    connect(About1, &QAction::triggered, this, &TmainForm::About1Click);
+}
+
+void TmainForm::FormCreate()
+{
+    // A quiz named on the command line is relative to the folder the program was started from.
+    std::error_code ec;
+    const std::filesystem::path startFolder = std::filesystem::current_path(ec);
+    commandLineQuiz = CommandLineQuizPath(CommandLineParameters(), ec ? std::string() : startFolder.string());
+
+    appFolder = AddTrailingBackslash(GetAppFolder());
+    if (!appFolder.empty())
+        std::filesystem::current_path(appFolder, ec);
+
+    random = std::make_unique<ClockRandomSource>();
+    HideAnswerPanels();
+
+    for (QAction* item : FileHistory)
+        AddHistoryMenuItem(item);
+    SetHistorySeparator(FileHistoryDash);
+    LoadHistory();
+
+    resize(kDesignedWidth, menuBar()->sizeHint().height() + kDesignedHeight + kStatusBarHeight);
+    setMinimumSize(600, 400);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    pbImage->setGeometry(0, 0, kDesignedWidth, kDesignedHeight + kStatusBarHeight);
+
+    currentQuiz.hasImages = false;
+    FreeImage(currentQuiz.image);
+    SetQuestionAreaSizes();
+
+    firstActivate = true;
+    reaskUntilCorrect = UpperCaseAscii(ReadIniString("Options", "Reask Questions", "Yes")) == "YES";
+    AskQuestionsUntilCorrect1->setChecked(reaskUntilCorrect);
+    // The question area's character cursor (picture links) attaches to edtQuestions here.
+}
+
+void TmainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Some window systems never activate a window that did not ask for focus; the first show counts too.
+    if (firstActivate)
+        QMetaObject::invokeMethod(this, &TmainForm::FormActivate, Qt::QueuedConnection);
+}
+
+void TmainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && firstActivate)
+        QMetaObject::invokeMethod(this, &TmainForm::FormActivate, Qt::QueuedConnection);
+}
+
+void TmainForm::FormActivate()
+{
+    if (!firstActivate)
+        return;
+    firstActivate = false;
+
+    // Left and top are the window's own position and Width and Height its own size (the window
+    // manager's frame is not ours to measure), so what is written on closing comes back unchanged.
+    QRect placement = geometry();
+    int value = 0;
+    if (parseWholeNumber(ReadIniString("Size", "Left", ""), value))
+        placement.moveLeft(value);
+    if (parseWholeNumber(ReadIniString("Size", "Top", ""), value))
+        placement.moveTop(value);
+    if (parseWholeNumber(ReadIniString("Size", "Width", ""), value))
+        placement.setWidth(value);
+    if (parseWholeNumber(ReadIniString("Size", "Height", ""), value))
+        placement.setHeight(value);
+    if (placement != geometry())
+        setGeometry(placement);
+    if (ReadIniString("Size", "Window State", "Normal") == "Maximize")
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    if (!commandLineQuiz.empty())
+        LoadQuizFile(commandLineQuiz);
+
+    if (ReadIniBool("Extension", "Check", true))
+        tmrExtensionCheck->start();
+}
+
+bool TmainForm::FormCloseQuery()
+{
+    if (!QuizRunInProgress())
+        return true;
+    const std::string text = std::string("You are currently taking a quiz.  If you close the application your "
+                                         "performance will not be recorded.\r\rAre you sure you want to exit ") +
+                             appTitle + "?";
+    return ShowMessageBox(this, appTitle, QString::fromStdString(text), MessageIcon::Question,
+                          MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+void TmainForm::FormClose()
+{
+    FreeImage(currentQuiz.image);
+    try {
+        WriteIniString("Size", "Window State", isMaximized() ? "Maximize" : "Normal");
+        // The normal placement is known while maximised, so the window need not be restored first.
+        const QRect normal = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
+        WriteIniString("Size", "Left", std::to_string(normal.x()));
+        WriteIniString("Size", "Top", std::to_string(normal.y()));
+        WriteIniString("Size", "Width", std::to_string(normal.width()));
+        WriteIniString("Size", "Height", std::to_string(normal.height()));
+        WriteIniString("Options", "Reask Questions", reaskUntilCorrect ? "Yes" : "No");
+        SaveHistory();
+    } catch (const IniWriteError& error) {
+        // The window closes all the same; the user has been told what was not saved.
+        ShowMessageBox(this, appTitle, QString::fromStdString(error.what()), MessageIcon::Error, MessageButtons::Ok);
+    }
+}
+
+void TmainForm::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TmainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pnlResize && event->type() == QEvent::Resize) {
+        LayoutAnchoredControls();
+        FormResize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The controls keep their designed distances to the edges they are anchored to.
+void TmainForm::LayoutAnchoredControls()
+{
+    const int w = pnlResize->width();
+    const int h = pnlResize->height();
+    const int dw = w - kDesignedWidth;
+    const int dh = h - kDesignedHeight;
+    pbImage->setGeometry(0, 0, w, h + kStatusBarHeight);
+    edtQuestions->setGeometry(edtQuestions->x(), kQuestionsBounds.y(), edtQuestions->width(),
+                              kQuestionsBounds.height() + dh);
+    const int frameRight = kImageFrameBounds.x() + kImageFrameBounds.width() + dw;
+    bvlImage->setGeometry(frameRight - bvlImage->width(), kImageFrameBounds.y(), bvlImage->width(),
+                          kImageFrameBounds.height() + dh);
+    pnlAnswers->setGeometry(kAnswersBounds.x(), kAnswersBounds.y() + dh, kAnswersBounds.width() + dw,
+                            kAnswersBounds.height());
+    for (TAnswerPanel* panel : pnlAnswer)
+        panel->resize(kAnswerPanelWidth + dw, panel->height());
+}
+
+void TmainForm::FormResize() { SetQuestionAreaSizes(); }
+
+void TmainForm::SetQuestionAreaSizes()
+{
+    const int textLeft = edtQuestions->x();
+    if (currentQuiz.hasImages) {
+        const QRect frame = bvlImage->geometry();
+        const int right = frame.x() + frame.width();
+        const int side = std::max(0, std::min(frame.height(), right - 2 * textLeft - kMinQuestionTextWidth));
+        bvlImage->setGeometry(right - side, frame.y(), side, side);
+        bvlImage->show();
+        edtQuestions->resize(std::max(0, bvlImage->x() - 2 * textLeft), edtQuestions->height());
+        DrawImageToWindow();
+    } else {
+        edtQuestions->resize(std::max(0, pnlResize->width() - 2 * textLeft), edtQuestions->height());
+        bvlImage->hide();
+    }
+}
+
+bool TmainForm::QuizRunInProgress() const { return !pnlAnswer[0]->isHidden(); }
+
+void TmainForm::SetRandomSource(std::unique_ptr<RandomSource> source)
+{
+    if (source)
+        random = std::move(source);
+}
+
+// ---- Loading ------------------------------------------------------------------------------------------
+
+void TmainForm::OpenQuiz1Click()
+{
+    if (!OpenDialog1) {
+        OpenDialog1 = new QFileDialog(this, "Open Quiz");
+        OpenDialog1->setObjectName("OpenDialog1");
+        OpenDialog1->setNameFilter("Zebworks (*.zeb)");
+        OpenDialog1->setDefaultSuffix("zeb");
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return;
+    LoadQuizFile(fromLocalPath(OpenDialog1->selectedFiles().first()));
+}
+
+void TmainForm::LoadQuizFile(const std::string& fileName)
+{
+    if (QuizRunInProgress() &&
+        ShowMessageBox(this, appTitle, kAbandonOnLoadText, MessageIcon::Question, MessageButtons::YesNo) !=
+            MessageAnswer::Yes)
+        return;
+
+    BusyCursor busy;
+    ClearImageArea();
+    // The old run is over whatever happens next; no panel may answer a question that is gone.
+    HideAnswerPanels();
+    bool opened = false;
+    const std::string error = LoadQuizRecords(fileName, currentQuiz, opened);
+    if (opened) {
+        currentQuizFile = fileName;
+        ClearTranscript();
+        SetQuestionAreaSizes();
+        currentQuiz.name = GetHistoryDisplayName(fileName);
+        setWindowTitle(QString(appTitle) + " - " + toDisplay(currentQuiz.name));
+        busy.Restore();
+        currentQuestion = 0;
+        if (error.empty()) {
+            AddHistoryFile(fileName);
+            AskQuestion();
+            return;
+        }
+    }
+    busy.Restore();
+    ShowMessageBox(this, appTitle, QString::fromStdString(error), MessageIcon::Information, MessageButtons::Ok);
+    RemoveHistoryFile(fileName);
+}
+
+void TmainForm::FileHistoryClick()
+{
+    const auto* item = qobject_cast<QAction*>(sender());
+    if (item)
+        LoadQuizFile(GetHistoryFile(item->data().toInt()));
+}
+
+void TmainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile() &&
+        isQuizFileName(data->urls().first().toLocalFile()))
+        event->acceptProposedAction();
+}
+
+void TmainForm::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile() || !isQuizFileName(urls.first().toLocalFile()))
+        return;
+    event->acceptProposedAction();
+    // Loaded after the drop has finished: the loader may ask a question in a modal box.
+    const std::string path = fromLocalPath(urls.first().toLocalFile());
+    QMetaObject::invokeMethod(this, [this, path] { LoadQuizFile(path); }, Qt::QueuedConnection);
+}
+
+// ---- Asking -------------------------------------------------------------------------------------------
+
+void TmainForm::AskQuestion()
+{
+    PresentedQuestion shown;
+    if (!PresentNextQuestion(currentQuiz, currentQuestion, *random, shown))
+        return;
+    currentQuiz.imageName.clear();
+    ClearImageArea();
+    currentQuestion = shown.number;
+    edtQuestions->setProperty("tag", currentQuestion);
+
+    AppendQuestionLine(shown.line);
+    if (shown.line.hasTag)
+        LoadQuestionPicture(shown.line.pictureName);
+
+    const int height = AnswerPanelHeight(pnlAnswers->height(), pnlAnswer[0]->x(), shown.answerCount);
+    int top = kAnswerPanelTops[0];
+    for (int p = 0; p < 6; ++p) {
+        if (p >= shown.answerCount) {
+            pnlAnswer[size_t(p)]->hide();
+            continue;
+        }
+        ShowAnswerPanel(p, shown.displayTexts[size_t(p)], shown.tags[size_t(p)], top, height);
+        top += height;
+    }
+    ScrollTranscriptToEnd();
+    UpdateStatusBar();
+}
+
+void TmainForm::ShowAnswerPanel(int position, const std::string& displayText, int32_t tag, int32_t top,
+                                int32_t height)
+{
+    TAnswerPanel* panel = pnlAnswer[size_t(position)];
+    const QString text = toDisplay(displayText).left(kMaxPanelCaptionChars);
+    panel->setText(QString::fromStdString(PanelCaptionPrefix(position + 1)) + text);
+    panel->setAccessibleName(QString("Answer %1: ").arg(QChar('A' + position)) + text);
+    panel->tag = tag;
+    panel->SetLowered(false);
+    panel->setGeometry(panel->x(), top, panel->width(), height);
+    panel->show();
+}
+
+void TmainForm::HideAnswerPanels()
+{
+    for (TAnswerPanel* panel : pnlAnswer)
+        panel->hide();
+}
+
+void TmainForm::UpdateStatusBar()
+{
+    const auto texts = StatusBarTexts(currentQuiz);
+    for (size_t i = 0; i < texts.size(); ++i)
+        statusPanels[i]->setText(QString::fromStdString(texts[i]));
+}
+
+// ---- Answering ----------------------------------------------------------------------------------------
+
+void TmainForm::pnlAnswer1MouseDown(TAnswerPanel* panel) { panel->SetLowered(true); }
+
+void TmainForm::pnlAnswer1MouseUp(TAnswerPanel* panel, Qt::MouseButton, int x, int y)
+{
+    panel->SetLowered(false);
+    if (x >= 0 && x < panel->width() && y >= 0 && y < panel->height())
+        AnswerWith(panel);
+}
+
+void TmainForm::AnswerByKey(int position)
+{
+    if (QuizRunInProgress() && !pnlAnswer[size_t(position)]->isHidden())
+        AnswerWith(pnlAnswer[size_t(position)]);
+}
+
+void TmainForm::AnswerWith(TAnswerPanel* panel)
+{
+    if (!QuizRunInProgress() || panel->isHidden())
+        return;
+    const AnswerOutcome outcome = MarkAnswer(currentQuiz, currentQuestion, panel->tag == 1, reaskUntilCorrect);
+    if (!outcome.counted)
+        return;
+    AppendTranscriptLine(outcome.resultLine, outcome.correct ? plainFormat : incorrectFormat);
+    AppendTranscriptLine("", plainFormat);
+    if (outcome.complete)
+        CompleteQuiz();
+    else
+        AskQuestion();
+}
+
+void TmainForm::CompleteQuiz()
+{
+    UpdateStatusBar();
+    for (const std::string& line : CompletionLines(currentQuiz))
+        AppendTranscriptLine(line, plainFormat);
+    ScrollTranscriptToEnd();
+    RecordQuizAttempt(currentQuiz.name, currentQuizFile, currentQuiz.correctCount, currentQuiz.incorrectCount);
+    HideAnswerPanels();
+    ClearImageArea();
+}
+
+void TmainForm::AskQuestionsUntilCorrect1Click()
+{
+    reaskUntilCorrect = !reaskUntilCorrect;
+    AskQuestionsUntilCorrect1->setChecked(reaskUntilCorrect);
+}
+
+// ---- Transcript ---------------------------------------------------------------------------------------
+// Lines are appended through one cursor kept at the end, so adding to a long transcript costs no more
+// than adding to a short one.
+
+void TmainForm::ClearTranscript()
+{
+    edtQuestions->clear();
+    transcriptEnd = QTextCursor(edtQuestions->document());
+    transcriptEnd.movePosition(QTextCursor::End);
+    transcriptHasLines = false;
+}
+
+void TmainForm::AppendTranscriptLine(const std::string& text, const QTextCharFormat& format)
+{
+    if (transcriptHasLines)
+        transcriptEnd.insertBlock(QTextBlockFormat(), plainFormat);
+    transcriptHasLines = true;
+    InsertTranscriptText(text, format);
+}
+
+void TmainForm::AppendQuestionLine(const QuestionLineParts& parts)
+{
+    AppendTranscriptLine(parts.before, plainFormat);
+    if (!parts.hasTag)
+        return;
+    InsertTranscriptText(parts.tag, linkFormat);
+    InsertTranscriptText(parts.after, plainFormat);
+}
+
+// A CR inside the text (the verbose form of a referencing answer) starts a new line.
+void TmainForm::InsertTranscriptText(const std::string& text, const QTextCharFormat& format)
+{
+    const QStringList pieces = toDisplay(text).split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            transcriptEnd.insertBlock(QTextBlockFormat(), format);
+        if (!pieces[i].isEmpty())
+            transcriptEnd.insertText(withBreakOpportunities(pieces[i]), format);
+    }
+    transcriptEnd.setCharFormat(plainFormat);
+}
+
+void TmainForm::ScrollTranscriptToEnd()
+{
+    QScrollBar* bar = edtQuestions->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+// ---- Picture area -------------------------------------------------------------------------------------
+// Decoding is LoadImage's; the frame's drawing (scaling, the invalid-picture label) is filled in here.
+
+void TmainForm::ClearImageArea()
+{
+    currentQuiz.imageName.clear();
+    lblInvalidImage->hide();
+    pbImage->update(bvlImage->geometry().adjusted(2, 2, -2, -2));
+}
+
+void TmainForm::DrawImageToWindow()
+{
+    if (!currentQuiz.image || currentQuiz.imageName.empty())
+        return;
+    pbImage->update(bvlImage->geometry());
+}
+
+void TmainForm::pbImagePaint(QPainter&)
+{
+    // The scaled picture (or nothing, for an empty area) is drawn here inside bvlImage.
+}
+
+void TmainForm::LoadQuestionPicture(const std::string& pictureName)
+{
+    currentQuiz.imageName = pictureName;
+    FreeImage(currentQuiz.image);
+    imageData* first = NewImageFrame(currentQuiz.image);
+    first->name = currentQuiz.imageName;
+    first->folder = currentQuiz.folder;
+    first->frameNumber = 1;
+    {
+        BusyCursor busy;
+        LoadImage(currentQuiz.folder + first->name, currentQuiz.image);
+    }
+    DrawImageToWindow();
+}
+
+// ---- Commands of other windows ------------------------------------------------------------------------
+
+void TmainForm::Performance1Click() {} // shows the performance window modally once it exists
+void TmainForm::CheckFileExtensions1Click() {} // starts the file type association check
+void TmainForm::Manual1Click() {} // opens the manual beside the program
+void TmainForm::About1Click() {} // shows the about box modally
+void TmainForm::tmrExtensionCheckTimer() { tmrExtensionCheck->stop(); } // the association check runs here
+
+void TmainForm::Exit1Click() { close(); }

@@ -1,7 +1,29 @@
-// The main window: menus, transcript, answer panels, picture frame and status bar.
+// The main window: menus, the question transcript, the six answer panels, the picture frame and the
+// status bar. It owns the loaded quiz for as long as it is loaded; choosing, shuffling, substituting and
+// scoring are done by the quiz core (app/core), and this class shows their results and forwards input.
+// Every message box goes through platform/qt/MessageBox.h.
 #pragma once
 
 #include <QMainWindow>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/core/QuizRecords.h"
+#include "app/core/RandomSource.h"
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QStatusBar;
+class QTextEdit;
+class QTimer;
+class TAnswerPanel;
+class TPaintBox;
+struct QuestionLineParts;
 
 inline constexpr const char* appTitle = "Marvoke ZEB";
 
@@ -9,4 +31,104 @@ class TmainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TmainForm(QWidget* parent = nullptr);
+    ~TmainForm() override;
+
+    // Controls, named as the rest of the program knows them.
+    QFrame* pnlResize = nullptr;
+    TPaintBox* pbImage = nullptr;
+    QTextEdit* edtQuestions = nullptr;
+    QFrame* bvlImage = nullptr;
+    QLabel* lblInvalidImage = nullptr;
+    QFrame* pnlAnswers = nullptr;
+    std::array<TAnswerPanel*, 6> pnlAnswer{}; // pnlAnswer1 to pnlAnswer6 (panels A to F)
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<QLabel*, 4> statusPanels{};
+    QTimer* tmrExtensionCheck = nullptr;
+
+    QAction* OpenQuiz1 = nullptr;
+    QAction* Performance1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* AskQuestionsUntilCorrect1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* CheckFileExtensions1 = nullptr;
+    QAction* FileHistoryDash = nullptr;
+    std::array<QAction*, 4> FileHistory{}; // FileHistory1 to FileHistory4
+    QAction* EndDash = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Manual1 = nullptr;
+    QAction* About1 = nullptr;
+
+    std::string appFolder;
+    quiz currentQuiz;
+    std::string currentQuizFile; // path the quiz was loaded from
+    int32_t currentQuestion = 0; // question shown last (1-based, file order), 0 when none
+    bool reaskUntilCorrect = true;
+    bool firstActivate = true;
+
+    void LoadQuizFile(const std::string& fileName);
+    void AskQuestion();
+    void UpdateStatusBar();
+    void SetQuestionAreaSizes();
+    bool QuizRunInProgress() const;
+
+    // Picture area. The picture drawing itself lives in these methods (and pbImagePaint) alone.
+    void ClearImageArea();
+    void DrawImageToWindow();
+    void LoadQuestionPicture(const std::string& pictureName);
+
+    // Tests script the draws; the program seeds its own generator from the clock.
+    void SetRandomSource(std::unique_ptr<RandomSource> source);
+
+public slots:
+    void OpenQuiz1Click();
+    void Performance1Click();
+    void AskQuestionsUntilCorrect1Click();
+    void CheckFileExtensions1Click();
+    void FileHistoryClick();
+    void Exit1Click();
+    void Manual1Click();
+    void About1Click();
+    void tmrExtensionCheckTimer();
+    void pnlAnswer1MouseDown(TAnswerPanel* panel);
+    void pnlAnswer1MouseUp(TAnswerPanel* panel, Qt::MouseButton button, int x, int y);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void FormCreate();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormResize();
+    void LayoutAnchoredControls();
+    void pbImagePaint(QPainter& painter);
+
+    void AnswerWith(TAnswerPanel* panel);
+    void AnswerByKey(int position);
+    void CompleteQuiz();
+    void HideAnswerPanels();
+    void ShowAnswerPanel(int position, const std::string& displayText, int32_t tag, int32_t top, int32_t height);
+
+    void ClearTranscript();
+    void AppendTranscriptLine(const std::string& text, const QTextCharFormat& format);
+    void AppendQuestionLine(const QuestionLineParts& parts);
+    void InsertTranscriptText(const std::string& text, const QTextCharFormat& format);
+    void ScrollTranscriptToEnd();
+
+    std::unique_ptr<RandomSource> random;
+    std::string commandLineQuiz;
+    QFileDialog* OpenDialog1 = nullptr; // made on first use
+    QTextCursor transcriptEnd;
+    bool transcriptHasLines = false;
+    QTextCharFormat plainFormat;
+    QTextCharFormat incorrectFormat;
+    QTextCharFormat linkFormat;
 };

@@ -54,11 +54,6 @@ protected:
     std::vector<std::string> extraFolders;
 };
 
-// Patch folders are recognised through IsPositiveInteger (fwkUtilities).
-#define REQUIRE_REAL_UTILITIES()                                                                           \
-    if (!IsPositiveInteger("000001"))                                                                      \
-    GTEST_SKIP() << "needs the real fwkUtilities helpers (IsPositiveInteger)"
-
 } // namespace
 
 // --- Disk names ---------------------------------------------------------------------------------------
@@ -74,6 +69,15 @@ TEST_F(DataFile, WithoutArchivesRelativeNamesComeFromTheDataFolderAndAbsoluteNam
     EXPECT_EQ(Contents(other + "elsewhere.bmp"), "absolute");
     EXPECT_EQ(Contents("elsewhere.bmp"), "<none>");
     EXPECT_EQ(Contents("missing.bmp"), "<none>");
+}
+
+TEST_F(DataFile, TheProgramsDataFolderIsTheApplicationFolder)
+{
+    WriteFile(folder + "pic.bmp", "beside the program");
+    OverrideAppFolder(folder);
+    StartDataFile();
+    OverrideAppFolder("");
+    EXPECT_EQ(Contents("pic.bmp"), "beside the program");
 }
 
 TEST_F(DataFile, BackslashIsAFolderSeparatorOnDisk)
@@ -558,11 +562,10 @@ TEST_F(DataFile, MemoryFilesComeFirstAndAreEmptiedAtStop)
     EXPECT_EQ(Contents("other.gif"), "<none>");
 }
 
-// --- Patch folders (need the real IsPositiveInteger) -----------------------------------------------------------
+// --- Patch folders ------------------------------------------------------------------------------------------
 
 TEST_F(DataFile, TheHighestPatchFolderHoldingTheFileWins)
 {
-    REQUIRE_REAL_UTILITIES();
     WriteFile(folder + "pic.bmp", "unpatched");
     WriteFile(folder + "Patch000001/pic.bmp", "patch 1");
     WriteFile(folder + "patch000002/pic.bmp", "patch 2");
@@ -576,7 +579,6 @@ TEST_F(DataFile, TheHighestPatchFolderHoldingTheFileWins)
 
 TEST_F(DataFile, OnlyElevenCharacterPatchNamesWithAPositiveNumberArePatchFolders)
 {
-    REQUIRE_REAL_UTILITIES();
     WriteFile(folder + "x.bmp", "unpatched");
     for (const char* notPatch : {"Patch00009", "Patch000000", "PatchABCDEF", "Patch00001a", "Patch-00001",
                                  "Patch0000001", "Patc0000009", "XPatch000009"})
@@ -587,7 +589,6 @@ TEST_F(DataFile, OnlyElevenCharacterPatchNamesWithAPositiveNumberArePatchFolders
 
 TEST_F(DataFile, PatchEntriesInArchives)
 {
-    REQUIRE_REAL_UTILITIES();
     // The archive's patch 4 holds a.txt; its slash entry makes patch 5 known but is never found itself.
     Archive("p.gfa", {{"PATCH000004\\a.txt", "archive patch 4"},
                       {"patch000005/b.txt", "slash entry"},
@@ -607,7 +608,6 @@ TEST_F(DataFile, PatchEntriesInArchives)
 
 TEST_F(DataFile, AtOnePatchLevelTheArchiveCopyWinsOverTheDiskCopy)
 {
-    REQUIRE_REAL_UTILITIES();
     Archive("p.gfa", {{"PATCH000001\\pic.bmp", "archive copy"}});
     WriteFile(folder + "Patch000001/pic.bmp", "disk copy");
     WriteFile(folder + "pic.bmp", "unpatched");
@@ -617,7 +617,6 @@ TEST_F(DataFile, AtOnePatchLevelTheArchiveCopyWinsOverTheDiskCopy)
 
 TEST_F(DataFile, AHigherPatchOnDiskBeatsALowerPatchInAnArchive)
 {
-    REQUIRE_REAL_UTILITIES();
     Archive("p.gfa", {{"PATCH000001\\pic.bmp", "archive patch 1"}});
     WriteFile(folder + "Patch000002/PIC.BMP", "disk patch 2");
     Start();
@@ -628,7 +627,6 @@ TEST_F(DataFile, AHigherPatchOnDiskBeatsALowerPatchInAnArchive)
 
 TEST_F(DataFile, WithLogLowEveryOpenFromDiskIsLoggedWithItsResolvedName)
 {
-    REQUIRE_REAL_UTILITIES();
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const std::string savedXdg = oldXdg ? oldXdg : "";
     const std::string xdg = MakeTempFolder();

@@ -1,0 +1,110 @@
+#include "app/PictureFrame.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <vector>
+
+#include "app/PictureNameText.h"
+#include "app/ScreenCursor.h"
+#include "app/core/DrawImage.h"
+
+namespace {
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int kFrameBorder = 2;
+} // namespace
+
+PictureFrame::PictureFrame(QWidget* surface, QFrame* bevel, QLabel* invalidLabel, QWidget* panel,
+                           PictureFields fields)
+    : surface(surface), bevel(bevel), invalidLabel(invalidLabel), panel(panel), fields(fields)
+{
+    invalidLabel->setAlignment(Qt::AlignCenter);
+    invalidLabel->setWordWrap(true);
+    invalidLabel->setAutoFillBackground(true);
+    invalidLabel->hide();
+}
+
+QRect PictureFrame::bevelRectIn(const QWidget* widget) const
+{
+    const QPoint topLeft = widget->mapFrom(widget->window(), bevel->mapTo(bevel->window(), QPoint(0, 0)));
+    return QRect(topLeft, bevel->size());
+}
+
+QRect PictureFrame::pictureArea() const
+{
+    const QRect frame = bevelRectIn(surface);
+    return QRect(frame.left() + kFrameBorder, frame.top() + kFrameBorder, frame.width() - 2 * kFrameBorder,
+                 frame.height() - 2 * kFrameBorder);
+}
+
+bool PictureFrame::showsPicture() const
+{
+    const imageData* first = fields.image;
+    return first && !fields.imageName.empty() && !first->invalid && first->width > 0 && first->height > 0;
+}
+
+void PictureFrame::ClearImageArea()
+{
+    fields.imageName.clear();
+    invalidLabel->hide();
+    surface->update();
+}
+
+void PictureFrame::DrawImageToWindow()
+{
+    if (!fields.image || fields.imageName.empty())
+        return;
+    const imageData* first = fields.image;
+    if (first->invalid || first->width <= 0 || first->height <= 0) {
+        const QRect frame = bevelRectIn(invalidLabel->parentWidget());
+        invalidLabel->setText(QString::fromLatin1(kInvalidPictureText) + QuizTextToDisplay(first->name));
+        invalidLabel->setGeometry(frame.left() + kFrameBorder, frame.top() + kFrameBorder,
+                                  frame.width() - 2 * kFrameBorder, frame.height() - 2 * kFrameBorder);
+        invalidLabel->show();
+        invalidLabel->raise();
+        return;
+    }
+    invalidLabel->hide();
+    surface->update();
+}
+
+void PictureFrame::LoadPicture(const std::string& name)
+{
+    fields.imageName = name;
+    loadedNames[QuizTextToDisplay(name)] = name;
+    FreeImage(fields.image);
+    imageData* first = NewImageFrame(fields.image);
+    first->name = fields.imageName;
+    first->folder = fields.folder;
+    first->frameNumber = 1;
+    SetScreenCursor(ScreenCursor::HourGlass);
+    LoadImage(fields.folder + first->name, fields.image);
+    SetScreenCursor(ScreenCursor::Default);
+    DrawImageToWindow();
+}
+
+void PictureFrame::LoadLinkedPicture(const QString& shownName)
+{
+    const auto known = loadedNames.find(shownName);
+    LoadPicture(known != loadedNames.end() ? known->second : DisplayTextToQuizBytes(shownName));
+}
+
+void PictureFrame::paint(QPainter& painter) const
+{
+    if (bevel->isHidden())
+        return;
+    const QRect area = pictureArea();
+    if (area.width() <= 0 || area.height() <= 0)
+        return;
+    if (!showsPicture()) {
+        painter.fillRect(area, panel->palette().color(panel->backgroundRole()));
+        return;
+    }
+    // Every byte 255: white, and a fourth byte that marks the pixels opaque for Qt's RGB32.
+    const int32_t w = area.width(), h = area.height();
+    std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4, 0xFF);
+    DrawImage(fields.image, 0, 0, w, h, kWhite, buffer.data(), w, 4);
+    const QImage picture(buffer.data(), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+    painter.drawImage(area.topLeft(), picture);
+}

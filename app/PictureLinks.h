@@ -1,0 +1,44 @@
+// Picture links in the question transcript: the blue underlined "[Image:...]" tags. While the mouse is
+// over blue text the application cursor is the pointing hand; a click that leaves the caret inside a tag
+// hands the tag's picture name to the owner, which loads and shows that picture again.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <functional>
+
+class QTextEdit;
+class QWidget;
+
+// Links are recognised by this exact colour, in the character format and on the screen.
+inline constexpr QRgb kPictureLinkColour = 0xFF0000FF;
+
+// The 4 x 4 pixels of the area's own rendering from (x - 2, y - 2) to (x + 1, y + 1), so the point is
+// pixel (2, 2). Pixels outside the area are transparent; empty when the square misses the area.
+QImage PointCapture(QWidget* area, const QPoint& point);
+bool HasPictureLinkColour(const QImage& sample);
+
+// The picture name of the tag around the caret of the transcript attached with SetRichEdit: the text
+// between "[Image:" (any case) and "]", untrimmed. False when the caret is at a line start, text is
+// selected, the text left of the caret is not link blue, or the tag has no start or end.
+bool PictureLinkNameAtCaret(QString& name);
+
+// Watches the transcript's viewport (mouse tracking is turned on) and lets every event through.
+class PictureLinks : public QObject {
+public:
+    using OpenLink = std::function<void(const QString& pictureName)>;
+    PictureLinks(QTextEdit* transcript, OpenLink openLink);
+
+    // pos in the viewport's coordinates
+    void edtQuestionsMouseMove(const QPoint& pos);
+    void edtQuestionsMouseUp();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTextEdit* transcript;
+    OpenLink openLink;
+};

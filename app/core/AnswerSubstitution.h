@@ -1,0 +1,20 @@
+// "[Sub:n]" references between the answers of one question. SubstituteAnswer turns each reference into
+// the letter of the panel that shows answer n now; SubstituteAnswerVerbose replaces the whole answer by
+// the referenced answers, one per line, joined by "AND" lines (each part begins with a CR).
+// A reference whose number does not convert leaves the answer as written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/core/QuizRecords.h"
+
+// Position p (0 for panel A) holds the number (1 to 6, file order) of the answer shown there.
+using AnswerOrder = std::array<int32_t, kMaxAnswers>;
+
+// The verbose form stops growing here; only a hostile file references answers this often.
+inline constexpr size_t kMaxVerboseAnswerBytes = size_t(1) << 20;
+
+void SubstituteAnswer(std::string& answer, const question& q, const AnswerOrder& answerOrder);
+void SubstituteAnswerVerbose(std::string& answer, const question& q, const AnswerOrder& answerOrder);

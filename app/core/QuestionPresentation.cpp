@@ -1,0 +1,136 @@
+#include "app/core/QuestionPresentation.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/core/UntUtils.h"
+
+int32_t ChooseQuestion(const quiz& q, int32_t lastQuestion, RandomSource& random)
+{
+    const int32_t count = std::min<int32_t>(q.questionCount, int32_t(q.questions.size()));
+    if (count < 1)
+        return 0;
+    const int32_t start = random.Random(count) + 1;
+    bool passed = false;
+    int32_t n = start;
+    for (;;) {
+        if (!q.questions[size_t(n - 1)].asked) {
+            if (!passed && n == lastQuestion)
+                passed = true;
+            else
+                return n;
+        }
+        n = n == count ? 1 : n + 1;
+        if (n == start)
+            return passed ? lastQuestion : 0;
+    }
+}
+
+AnswerOrder ShuffleAnswers(int32_t answerCount, RandomSource& random)
+{
+    AnswerOrder order{1, 2, 3, 4, 5, 6};
+    const int32_t n = std::clamp<int32_t>(answerCount, 1, kMaxAnswers);
+    const int32_t swaps = random.Random(5) + 3;
+    for (int32_t s = 0; s < swaps; ++s) {
+        const int32_t i = random.Random(n) + 1;
+        int32_t k = random.Random(n) + 1;
+        if (k == i) {
+            ++k;
+            if (k > n)
+                k = 1;
+        }
+        std::swap(order[size_t(i - 1)], order[size_t(k - 1)]);
+    }
+    return order;
+}
+
+namespace {
+bool equalsNoCase(std::string_view text, std::string_view upper)
+{
+    return text.size() == upper.size() && PosNoCase(upper, text) == 1;
+}
+} // namespace
+
+void MoveAboveAnswersLast(AnswerOrder& order, const question& q)
+{
+    const int32_t n = std::clamp<int32_t>(q.answerCount, 1, kMaxAnswers);
+    int32_t allPos = 0;
+    int32_t nonePos = 0;
+    for (int32_t p = 1; p <= n; ++p) {
+        const std::string_view answer = q.answers[size_t(order[size_t(p - 1)] - 1)];
+        if (equalsNoCase(answer, "ALL OF THE ABOVE"))
+            allPos = p;
+        else if (equalsNoCase(answer, "NONE OF THE ABOVE"))
+            nonePos = p;
+    }
+    auto exchange = [&order](int32_t a, int32_t b) { std::swap(order[size_t(a - 1)], order[size_t(b - 1)]); };
+    if (allPos && nonePos) {
+        exchange(n, nonePos);
+        if (allPos == n)
+            allPos = nonePos;
+        exchange(n - 1, allPos);
+    } else if (allPos) {
+        exchange(n, allPos);
+    } else if (nonePos) {
+        exchange(n, nonePos);
+    }
+}
+
+QuestionLineParts SplitQuestionLine(const std::string& line)
+{
+    QuestionLineParts parts;
+    const size_t p1 = PosNoCase("[Image:", line);
+    const size_t p2 = PosNoCase("]", line);
+    if (p1 == 0 || p2 == 0 || p2 < p1) {
+        parts.before = line;
+        return parts;
+    }
+    parts.hasTag = true;
+    parts.before = line.substr(0, p1 - 1);
+    parts.tag = line.substr(p1 - 1, p2 - p1 + 1);
+    parts.after = line.substr(p2);
+    parts.pictureName = line.substr(p1 - 1 + 7, p2 - p1 - 7);
+    return parts;
+}
+
+std::string PanelCaptionPrefix(int32_t position) { return std::string("    ") + char('A' + position - 1) + ") "; }
+
+bool PresentNextQuestion(quiz& q, int32_t lastQuestion, RandomSource& random, PresentedQuestion& out)
+{
+    const int32_t chosen = ChooseQuestion(q, lastQuestion, random);
+    if (chosen == 0)
+        return false;
+    question& record = q.questions[size_t(chosen - 1)];
+    const int32_t n = std::clamp<int32_t>(record.answerCount, 1, kMaxAnswers);
+    out = PresentedQuestion{};
+    out.number = chosen;
+    out.answerCount = n;
+    out.order = ShuffleAnswers(n, random);
+    MoveAboveAnswersLast(out.order, record);
+
+    std::string line = std::to_string(int64_t(q.correctCount) + q.incorrectCount + 1) + ") ";
+    line += record.text;
+    out.line = SplitQuestionLine(line);
+
+    for (int32_t p = 1; p <= n; ++p) {
+        const int32_t answerNumber = out.order[size_t(p - 1)];
+        std::string display(record.answers[size_t(answerNumber - 1)]);
+        std::string verbose = display;
+        SubstituteAnswer(display, record, out.order);
+        SubstituteAnswerVerbose(verbose, record, out.order);
+        out.displayTexts[size_t(p - 1)] = std::move(display);
+        out.tags[size_t(p - 1)] = answerNumber == 1 ? 1 : 0;
+        if (answerNumber == 1)
+            record.correctText = std::move(verbose);
+    }
+    ++q.shownCount;
+    return true;
+}
+
+int32_t AnswerPanelHeight(int32_t areaHeight, int32_t panelLeft, int32_t answerCount)
+{
+    if (answerCount < 1)
+        return 0;
+    const int32_t room = areaHeight - 2 * panelLeft;
+    return room > 0 ? room / answerCount : 0;
+}

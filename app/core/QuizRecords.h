@@ -1,0 +1,39 @@
+// The loaded quiz as the main window holds it: one `question` per question block in file order, and the
+// `quiz` with its counters, folder and current picture. Question and answer texts are views into the
+// file's bytes, which the quiz keeps alive through `fileText`; copies of a quiz share those bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/fwkImage.h"
+
+inline constexpr int32_t kMaxAnswers = 6;
+
+struct question {
+    std::string_view text;
+    int32_t answerCount = 0;
+    std::array<std::string_view, kMaxAnswers> answers{}; // answers[j - 1] is answer j; answer 1 is correct
+    std::string correctText;                             // verbose form of answer 1, set when shown
+    bool asked = false;
+};
+
+struct quiz {
+    std::string name;
+    int32_t questionCount = 0;
+    int32_t finishedCount = 0;
+    int32_t shownCount = 0;
+    int32_t correctCount = 0;
+    int32_t incorrectCount = 0;
+    int32_t askTotal = 0;
+    bool hasImages = false;
+    std::string folder;
+    std::string imageName;
+    imageData* image = nullptr; // owned; released with FreeImage
+    std::shared_ptr<const std::string> fileText;
+    std::vector<question> questions;
+};

@@ -1,0 +1,78 @@
+#include "app/core/UntUtils.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool matchesAt(std::string_view part, std::string_view whole, size_t at)
+{
+    for (size_t k = 0; k < part.size(); ++k)
+        if (upperAscii(whole[at + k]) != upperAscii(part[k]))
+            return false;
+    return true;
+}
+
+// Digits of a count text without its sign: at most the ten digits a 32-bit value can have, and a value
+// that fits.
+bool digitsFitInt32(std::string_view digits, int64_t& value)
+{
+    if (digits.empty() || digits.size() > 10)
+        return false;
+    value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+size_t PosNoCase(std::string_view part, std::string_view whole)
+{
+    if (part.empty() || part.size() > whole.size())
+        return 0;
+    const size_t lastStart = whole.size() - part.size();
+    if (!isLetter(part[0])) {
+        // The usual searches ("[Image:", "]") start with a non-letter: let memchr skip ahead.
+        size_t at = 0;
+        while (at <= lastStart) {
+            const void* hit = std::memchr(whole.data() + at, part[0], lastStart - at + 1);
+            if (!hit)
+                return 0;
+            at = size_t(static_cast<const char*>(hit) - whole.data());
+            if (matchesAt(part, whole, at))
+                return at + 1;
+            ++at;
+        }
+        return 0;
+    }
+    for (size_t at = 0; at <= lastStart; ++at)
+        if (matchesAt(part, whole, at))
+            return at + 1;
+    return 0;
+}
+
+bool IsCountText(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    const bool negative = text[0] == '-';
+    int64_t value = 0;
+    if (!digitsFitInt32(negative ? text.substr(1) : text, value))
+        return false;
+    return value == 0 || !negative;
+}
+
+int CountTextValue(std::string_view text)
+{
+    int64_t value = 0;
+    digitsFitInt32(text[0] == '-' ? text.substr(1) : text, value);
+    return int(value);
+}

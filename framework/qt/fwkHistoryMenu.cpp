@@ -1,0 +1,29 @@
+#include "framework/qt/fwkHistoryMenu.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QString>
+
+#include "app/core/DisplayText.h"
+#include "framework/fwkHistory.h"
+
+void AddHistoryMenuItem(QAction* item)
+{
+    QPointer<QAction> action(item);
+    const int32_t tag = AddHistorySlot([action](const std::string& caption, bool visible) {
+        if (!action)
+            return;
+        action->setText(QString::fromStdString(DisplayTextUtf8(caption)));
+        action->setVisible(visible);
+    });
+    item->setData(tag);
+}
+
+void SetHistorySeparator(QAction* item)
+{
+    QPointer<QAction> action(item);
+    SetHistorySeparatorSlot([action](bool visible) {
+        if (action)
+            action->setVisible(visible);
+    });
+}

@@ -1,0 +1,68 @@
+// DecodeJPEG on arbitrary bytes through an in-memory data file. Small pictures are decoded a second
+// time with the other kernel set (portable or vector), and both results must agree.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "framework/fwkDataFile.h"
+#include "image/fwkImage.h"
+#include "image/fwkImageJPG.h"
+#include "image/fwkImageJPGTransform.h"
+
+namespace {
+
+// Pictures above 4 megapixels only cost time here (the size limit has its own tests): skip inputs
+// in which any SOF0 segment claims one.
+bool ClaimsLargePicture(const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i + 9 <= size; ++i) {
+        if (data[i] == 0xFF && data[i + 1] == 0xC0) {
+            const uint64_t height = uint64_t(data[i + 5]) << 8 | data[i + 6];
+            const uint64_t width = uint64_t(data[i + 7]) << 8 | data[i + 8];
+            if (width * height > (uint64_t(1) << 22))
+                return true;
+        }
+    }
+    return false;
+}
+
+imageData* Decode(const std::vector<uint8_t>& bytes)
+{
+    AddMemoryFile("fuzz.jpg", bytes);
+    imageData* list = nullptr;
+    NewImageFrame(list);
+    DecodeJPEG("fuzz.jpg", list);
+    ClearMemoryFiles();
+    // The record is always whole: width times height pixels, or nothing.
+    if (list->width < 0 || list->height < 0 ||
+        list->pixels.size() != size_t(list->width) * size_t(list->height) || list->next != nullptr)
+        std::abort();
+    return list;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = [] {
+        StartImageJPG();
+        return true;
+    }();
+    (void)started;
+    if (ClaimsLargePicture(data, size))
+        return 0;
+    const std::vector<uint8_t> bytes(data, data + size);
+
+    jpeg::UseVectorKernels(true);
+    imageData* first = Decode(bytes);
+    if (jpeg::VectorKernelsAvailable() && first->pixels.size() <= (size_t(1) << 20)) {
+        jpeg::UseVectorKernels(false);
+        imageData* second = Decode(bytes);
+        jpeg::UseVectorKernels(true);
+        if (second->width != first->width || second->height != first->height || second->pixels != first->pixels)
+            std::abort();
+        FreeImage(second);
+    }
+    FreeImage(first);
+    return 0;
+}

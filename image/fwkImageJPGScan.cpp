@@ -1,0 +1,433 @@
+#include "image/fwkImageJPGScan.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "image/fwkImageJPGTransform.h"
+
+namespace jpeg {
+
+namespace {
+
+// Markers met inside the entropy-coded data, reported when the bits before them have been used.
+enum : uint8_t {
+    kRestartMet = 1, // RST0-RST7 read by the bit reader
+    kEndMet = 2,     // EOI: the scan ends before the next block
+    kFault = 4,      // a read failure or a marker that does not belong here
+};
+
+int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t WrapMultiply(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+struct Component {
+    int32_t h = 1;
+    int32_t v = 1;
+    const HuffmanTable* dc = nullptr;
+    const HuffmanTable* ac = nullptr;
+    const uint16_t* quant = nullptr;
+    std::vector<int32_t> samples; // the component's blocks of one MCU, h * 8 by v * 8
+    Plane plane;
+};
+
+struct ScanState {
+    int32_t predictor[3] = {0, 0, 0};
+    int32_t restartCounter = 0;
+    bool done = false;
+
+    // Applies the markers met; false when the scan must end.
+    bool apply(uint8_t flags)
+    {
+        if (flags & kFault)
+            return false;
+        if (flags & kRestartMet) {
+            std::fill_n(predictor, 3, 0);
+            restartCounter = -1;
+        }
+        if (flags & kEndMet)
+            done = true;
+        return true;
+    }
+};
+
+// The entropy-coded data as a stream of bits, most significant first, with stuffed zero bytes
+// removed. Bytes are read ahead into a 64-bit buffer; a marker met while reading ahead is kept with
+// the bit position at which the byte-by-byte reading of the data would meet it (when the last bit
+// of the byte before it is used), and reported from that point on.
+class EntropyReader {
+public:
+    explicit EntropyReader(ByteSource& in) : in_(in), raw_(kChunk), rawBase_(in.position()) {}
+
+    // The first byte of the scan, where a restart marker is not expected.
+    void start() { push(true); }
+
+    int bits() const { return bits_; }
+    void refill()
+    {
+        while (bits_ <= 56) {
+            // The common case: a plain data byte already at hand.
+            if (rawPosition_ < rawLength_ && raw_[rawPosition_] != 0xFF && !faulted_) {
+                acc_ |= uint64_t(raw_[rawPosition_++]) << (56 - bits_);
+                bits_ += 8;
+                rawEnd_[pushed_++ & 15] = rawBase_ + int64_t(rawPosition_);
+                continue;
+            }
+            push(false);
+        }
+    }
+    uint32_t peek(int count) const { return uint32_t(acc_ >> (64 - count)); }
+    void skip(int count)
+    {
+        acc_ <<= count;
+        bits_ -= count;
+    }
+
+    // Decodes one block into coefficients (natural order, dequantised, the rest left as given);
+    // false when the block cannot be decoded or a marker ends the scan.
+    bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state, int32_t* coefficients);
+
+    // The markers met up to the bits used so far (the byte holding the next bit has been read).
+    uint8_t due()
+    {
+        if (bits_ == 0)
+            push(false);
+        return consumed() >= nextEvent_ ? takeEvents() : 0;
+    }
+
+    // The restart at the end of an interval: the bits left in the current byte are dropped, the
+    // next two bytes must be a restart marker, and the byte after it is read as the new current
+    // byte. Returns the markers met on that byte.
+    uint8_t restart()
+    {
+        const int64_t resume = rawEnd_[(consumed() / 8) & 15];
+        if (resume >= rawBase_ && resume <= rawBase_ + int64_t(rawLength_)) {
+            rawPosition_ = size_t(resume - rawBase_);
+        } else {
+            rawLength_ = rawPosition_ = 0;
+            rawBase_ = resume;
+            if (!in_.seek(resume))
+                return kFault;
+        }
+        acc_ = 0;
+        bits_ = 0;
+        pushed_ = 0;
+        events_.clear();
+        eventHead_ = 0;
+        nextEvent_ = kNoEvent;
+        faulted_ = false;
+        if (raw() != 0xFF)
+            return kFault;
+        const int marker = raw();
+        if (marker < 0xD0 || marker > 0xD7)
+            return kFault;
+        push(false);
+        return takeEvents();
+    }
+
+private:
+    static constexpr size_t kChunk = 65536;
+    static constexpr uint64_t kNoEvent = ~uint64_t(0);
+
+    struct Event {
+        uint64_t bit;
+        uint8_t flags;
+    };
+
+    uint64_t consumed() const { return pushed_ * 8 - uint64_t(bits_); }
+
+    struct BitBuffer {
+        uint64_t acc;
+        int bits;
+    };
+    // push() for a bit buffer held elsewhere.
+    __attribute__((noinline)) BitBuffer pushSlowly(BitBuffer buffer)
+    {
+        acc_ = buffer.acc;
+        bits_ = buffer.bits;
+        push(false);
+        return {acc_, bits_};
+    }
+
+    int raw()
+    {
+        if (rawPosition_ < rawLength_)
+            return raw_[rawPosition_++];
+        rawBase_ += int64_t(rawLength_);
+        rawPosition_ = 0;
+        rawLength_ = size_t(in_.bytes(raw_.data(), int32_t(kChunk)));
+        return rawLength_ > 0 ? raw_[rawPosition_++] : -1;
+    }
+
+    // Appends the next data byte. After a fault the data reads as zero bits; the fault itself ends
+    // the scan as soon as it is due.
+    void push(bool scanStart)
+    {
+        uint8_t flags = 0;
+        int value = 0;
+        while (!faulted_) {
+            const int b = raw();
+            if (b < 0) {
+                flags |= kFault;
+                break;
+            }
+            if (b != 0xFF) {
+                value = b;
+                break;
+            }
+            const int marker = raw();
+            if (marker == 0x00) {
+                value = 0xFF;
+                break;
+            }
+            if (marker == 0xD9) {
+                flags |= kEndMet;
+                value = 0xFF;
+                break;
+            }
+            if (!scanStart && marker >= 0xD0 && marker <= 0xD7) {
+                flags |= kRestartMet; // the byte after the marker is the data byte
+                continue;
+            }
+            flags |= kFault;
+            break;
+        }
+        if (flags & kFault) {
+            faulted_ = true;
+            value = 0;
+        }
+        acc_ |= uint64_t(value) << (56 - bits_);
+        bits_ += 8;
+        rawEnd_[pushed_ & 15] = rawBase_ + int64_t(rawPosition_);
+        if (flags) {
+            events_.push_back({pushed_ * 8, flags});
+            nextEvent_ = std::min(nextEvent_, pushed_ * 8);
+        }
+        ++pushed_;
+    }
+
+    uint8_t takeEvents()
+    {
+        uint8_t flags = 0;
+        const uint64_t used = consumed();
+        while (eventHead_ < events_.size() && events_[eventHead_].bit <= used)
+            flags |= events_[eventHead_++].flags;
+        if (eventHead_ == events_.size()) {
+            events_.clear();
+            eventHead_ = 0;
+            nextEvent_ = kNoEvent;
+        } else {
+            nextEvent_ = events_[eventHead_].bit;
+        }
+        return flags;
+    }
+
+    ByteSource& in_;
+    std::vector<uint8_t> raw_;
+    int64_t rawBase_;          // file position of raw_[0]
+    size_t rawPosition_ = 0;
+    size_t rawLength_ = 0;
+    uint64_t acc_ = 0;         // the next bits, most significant first
+    int bits_ = 0;             // how many of them are valid
+    uint64_t pushed_ = 0;      // data bytes appended since the scan or the last restart
+    int64_t rawEnd_[16] = {};  // file position after each of the last 16 data bytes
+    std::vector<Event> events_;
+    size_t eventHead_ = 0;
+    uint64_t nextEvent_ = kNoEvent;
+    bool faulted_ = false;
+};
+
+bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, ScanState& state,
+                                int32_t* coefficients)
+{
+    // The bit buffer lives in locals here so that it stays in registers across the stores of
+    // coefficients; the slow paths write it back first.
+    uint64_t acc = acc_;
+    int bits = bits_;
+    const auto refill = [&]() __attribute__((always_inline)) {
+        const uint8_t* raw = raw_.data();
+        while (bits <= 56) {
+            if (rawPosition_ < rawLength_ && raw[rawPosition_] != 0xFF && !faulted_) {
+                acc |= uint64_t(raw[rawPosition_++]) << (56 - bits);
+                bits += 8;
+                rawEnd_[pushed_++ & 15] = rawBase_ + int64_t(rawPosition_);
+                continue;
+            }
+            const BitBuffer buffer = pushSlowly({acc, bits});
+            acc = buffer.acc;
+            bits = buffer.bits;
+        }
+    };
+    const auto take = [&](int count) __attribute__((always_inline)) {
+        const uint32_t value = uint32_t(acc >> (64 - count));
+        acc <<= count;
+        bits -= count;
+        return value;
+    };
+    // A Huffman symbol, or -1 when the bits leave the tree.
+    const auto symbol = [&](const HuffmanTable& table) __attribute__((always_inline)) -> int {
+        const HuffmanTable::Entry& entry = table.lookup(uint32_t(acc >> (64 - HuffmanTable::kLookupBits)));
+        if (entry.kind == HuffmanTable::kSymbol) {
+            acc <<= entry.length;
+            bits -= entry.length;
+            return entry.value;
+        }
+        if (entry.kind == HuffmanTable::kInvalid)
+            return -1;
+        take(HuffmanTable::kLookupBits);
+        for (int32_t at = entry.value;;) {
+            const HuffmanTable::Node& node = table.node(at);
+            if (node.zero < 0)
+                return node.value & 0xFF;
+            at = take(1) ? node.one : node.zero;
+            if (at < 0)
+                return -1;
+        }
+    };
+    // size bits extended to a signed value (ITU-T T.81 F.12).
+    const auto receive = [&](int size) __attribute__((always_inline)) {
+        const int32_t value = int32_t(take(size));
+        return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+    };
+    const auto markers = [&] {
+        acc_ = acc;
+        bits_ = bits;
+        const uint8_t flags = due();
+        acc = acc_;
+        bits = bits_;
+        return flags;
+    };
+
+    if (bits < 32)
+        refill();
+    const int dcSize = symbol(*component.dc);
+    if (dcSize < 0 || dcSize > 15)
+        return false;
+    const int32_t difference = dcSize > 0 ? receive(dcSize) : 0;
+    if (!state.apply(markers()))
+        return false;
+    predictor = WrapAdd(predictor, difference);
+    coefficients[0] = WrapMultiply(predictor, component.quant[0]);
+
+    const uint8_t* natural = Tables().natural;
+    const HuffmanTable& ac = *component.ac;
+    for (int k = 1; k < 64;) {
+        if (bits < 32)
+            refill();
+        // Sizes up to 15 and 16-bit table entries keep every product within 32 bits.
+        const int32_t whole = ac.coefficient(uint32_t(acc >> (64 - HuffmanTable::kLookupBits)));
+        if (whole != 0) {
+            acc <<= whole & 0xFF;
+            bits -= whole & 0xFF;
+            k += (whole >> 8) & 15;
+            if (k > 63)
+                return false;
+            coefficients[natural[k]] = (whole >> 16) * int32_t(component.quant[k]);
+            ++k;
+            continue;
+        }
+        const int runAndSize = symbol(ac);
+        if (runAndSize <= 0) {
+            if (runAndSize < 0)
+                return false;
+            break; // end of block
+        }
+        k += runAndSize >> 4;
+        if (k > 63)
+            return false;
+        const int size = runAndSize & 15;
+        if (size > 0)
+            coefficients[natural[k]] = receive(size) * int32_t(component.quant[k]);
+        ++k;
+    }
+    acc_ = acc;
+    bits_ = bits;
+    return state.apply(due());
+}
+
+} // namespace
+
+void DecodeScan(ByteSource& in, const ScanSetup& setup, imageData& record)
+{
+    Component components[3];
+    const int count = setup.greyComponent != 0 ? 1 : 3;
+    int32_t hMax = 1;
+    int32_t vMax = 1;
+    for (int i = 0; i < count; ++i) {
+        const ComponentSpec& spec = setup.components[setup.greyComponent != 0 ? setup.greyComponent : i + 1];
+        Component& component = components[i];
+        // A single component is coded one block per MCU whatever its sampling factors say.
+        if (count == 3) {
+            component.h = spec.h;
+            component.v = spec.v;
+        }
+        hMax = std::max(hMax, component.h);
+        vMax = std::max(vMax, component.v);
+        if (spec.dcTable > 3 || spec.acTable > 3 || spec.quantTable > 3)
+            return;
+        component.dc = &setup.dcTables[spec.dcTable];
+        component.ac = &setup.acTables[spec.acTable];
+        if (!component.dc->defined() || !component.ac->defined())
+            return;
+        component.quant = setup.quantTables[spec.quantTable];
+    }
+    if (hMax > 2 || vMax > 2)
+        return;
+    for (int i = 0; i < count; ++i) {
+        Component& component = components[i];
+        component.samples.assign(size_t(component.h * 8 * component.v * 8), 0);
+        component.plane.samples = component.samples.data();
+        component.plane.stride = component.h * 8;
+        component.plane.repeatX = hMax / component.h;
+        component.plane.repeatY = vMax / component.v;
+    }
+
+    EntropyReader reader(in);
+    reader.start();
+    ScanState state;
+    if (!state.apply(reader.due()))
+        return;
+
+    const int32_t mcuWidth = hMax * 8;
+    const int32_t mcuHeight = vMax * 8;
+    int32_t mcuX = 0;
+    int32_t mcuY = 0;
+    alignas(32) int32_t coefficients[64];
+    for (;;) {
+        for (int i = 0; i < count; ++i) {
+            Component& component = components[i];
+            for (int32_t block = 0; block < component.h * component.v; ++block) {
+                if (state.done)
+                    return;
+                std::fill_n(coefficients, 64, 0);
+                if (!reader.decodeBlock(component, state.predictor[i], state, coefficients))
+                    return;
+                int32_t* out = component.samples.data() + (block / component.h) * 8 * component.plane.stride +
+                               (block % component.h) * 8;
+                TransformBlock(coefficients, out, component.plane.stride);
+            }
+        }
+
+        if (count == 1)
+            ConvertGreyMcu(components[0].plane, mcuX, mcuY, record.pixels.data(), record.width, record.height);
+        else
+            ConvertMcu(components[0].plane, components[1].plane, components[2].plane, mcuX, mcuY, mcuWidth,
+                       mcuHeight, record.pixels.data(), record.width, record.height);
+        mcuX += mcuWidth;
+        if (mcuX >= record.width) {
+            mcuX = 0;
+            mcuY += mcuHeight;
+            if (mcuY >= record.height)
+                state.done = true;
+        }
+
+        if (setup.restartInterval > 0 && ++state.restartCounter == setup.restartInterval) {
+            if (!state.apply(reader.restart()))
+                return;
+            std::fill_n(state.predictor, 3, 0);
+            state.restartCounter = 0;
+        }
+        if (state.done)
+            return;
+    }
+}
+
+} // namespace jpeg

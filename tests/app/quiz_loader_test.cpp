@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "app/core/QuizLoader.h"
+#include "app/core/UntUtils.h"
+
+namespace {
+std::string readQuiz(const std::string& text, quiz& q) { return ReadQuizText(std::make_shared<std::string>(text), q); }
+
+std::vector<std::string> allLines(std::string_view text)
+{
+    QuizLineReader reader(text);
+    std::vector<std::string> lines;
+    while (!reader.AtEnd())
+        lines.emplace_back(reader.ReadLine());
+    return lines;
+}
+} // namespace
+
+TEST(QuizLineReader, EachLineEndKindEndsOneLine)
+{
+    using Lines = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        std::string text;
+        Lines lines;
+    } rows[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"LF", "a\nb\n", {"a", "b"}},
+        {"CR", "a\rb\r", {"a", "b"}},
+        {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+        {"empty lines kept", "a\r\n\r\n\nb", {"a", "", "", "b"}},
+        {"no final line end", "a\r\nb", {"a", "b"}},
+        {"lone CR at the end", "a\r", {"a"}},
+        {"blanks are content", "  \r\n", {"  "}},
+        {"empty text", "", {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(allLines(row.text), row.lines) << row.name;
+}
+
+// The rules one byte at a time: CR LF, CR and LF end a line, 0x1A ends the text.
+std::vector<std::string> plainLines(std::string_view text)
+{
+    if (const size_t eof = text.find('\x1A'); eof != std::string_view::npos)
+        text = text.substr(0, eof);
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(QuizLineReader, AgreesWithThePlainRulesOnRandomTexts)
+{
+    std::mt19937 engine(7);
+    const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x1A', '\0', '\xff'};
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> length(0, 300);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const int wanted = length(engine);
+        const int eofChance = round % 4 == 0 ? 1 : 0;
+        for (int i = 0; i < wanted; ++i) {
+            const int roll = pick(engine);
+            text += roll < 60 ? alphabet[roll % 3] : roll < 95 ? alphabet[3 + roll % 2] : roll < 95 + eofChance ? alphabet[5] : alphabet[6 + roll % 2];
+        }
+        ASSERT_EQ(allLines(text), plainLines(text)) << round;
+    }
+}
+
+TEST(QuizLineReader, ContentLinesCountTheEmptyLinesSkipped)
+{
+    QuizLineReader reader("\r\n\nfirst\r\n\r\nsecond\n\n");
+    int32_t counter = 0;
+    EXPECT_EQ(reader.ReadContentLine(counter), "first");
+    EXPECT_EQ(counter, 3);
+    EXPECT_EQ(reader.ReadContentLine(counter), "second");
+    EXPECT_EQ(counter, 5);
+    EXPECT_EQ(reader.ReadContentLine(counter), "");
+    EXPECT_EQ(counter, 6);
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(QuizUtils, PosNoCaseComparesAsciiLettersOnly)
+{
+    EXPECT_EQ(PosNoCase("[Image:", "Name this: [IMAGE:a.gif]"), 12u);
+    EXPECT_EQ(PosNoCase("[Image:", "[image:x]"), 1u);
+    EXPECT_EQ(PosNoCase("]", "a] b [Image:c]"), 2u);
+    EXPECT_EQ(PosNoCase("abc", "xxABC"), 3u);
+    EXPECT_EQ(PosNoCase("\xe9", "\xc9"), 0u); // only a-z change case
+    EXPECT_EQ(PosNoCase("[Image:", "[Image"), 0u);
+    EXPECT_EQ(PosNoCase("", "abc"), 0u);
+}
+
+TEST(QuizUtils, CountText)
+{
+    struct Row {
+        const char* text;
+        bool ok;
+    } rows[] = {
+        {"4", true},          {"04", true},         {"0", true},           {"-0", true},
+        {"2147483647", true}, {"0000000004", true},
+        {"", false},          {"-", false},         {"-4", false},         {"+4", false},
+        {" 4", false},        {"4 ", false},        {"4a", false},         {"0x4", false},
+        {"2147483648", false}, {"99999999999999999999", false}, {"--4", false},
+        {"00000000004", false}, {"-00000000000", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsCountText(row.text), row.ok) << '"' << row.text << '"';
+    EXPECT_EQ(CountTextValue("04"), 4);
+}
+
+TEST(QuizLoader, ReadsQuestionBlocksWhateverTheLineEnds)
+{
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        std::string text;
+        for (const char* line : {"Capital of France?", "4", "Paris", "Lyon", "Marseille", "Nice", "",
+                                 "Which animal? [image:animals\\cat.jpg]", "3", "A cat", "A dog", "NONE OF THE ABOVE"})
+            text += std::string(line) + end;
+        quiz q;
+        ASSERT_EQ(readQuiz(text, q), "") << "line end " << int(end[0]);
+        ASSERT_EQ(q.questionCount, 2);
+        ASSERT_EQ(q.questions.size(), 2u);
+        EXPECT_EQ(q.questions[0].text, "Capital of France?");
+        EXPECT_EQ(q.questions[0].answerCount, 4);
+        EXPECT_EQ(q.questions[0].answers[0], "Paris");
+        EXPECT_EQ(q.questions[0].answers[3], "Nice");
+        EXPECT_EQ(q.questions[0].answers[4], "");
+        EXPECT_EQ(q.questions[1].answers[2], "NONE OF THE ABOVE");
+        EXPECT_FALSE(q.questions[1].asked);
+        EXPECT_TRUE(q.hasImages);
+        EXPECT_EQ(q.askTotal, 2);
+    }
+}
+
+TEST(QuizLoader, MessagesForBadFiles)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* message;
+        int questions;
+    } rows[] = {
+        {"no bytes", "", "The selected quiz does not contain any questions to ask.", 0},
+        {"only empty lines", "\r\n\r\n\n\r", "The selected quiz does not contain any questions to ask.", 0},
+        {"question is the last line", "Q1\r\n2\r\nA\r\nB\r\n\r\nQ2\r\n",
+         "Question 2 on line 6 does not indicate how many possible answers it has.", 2},
+        {"count after two empty lines", "\r\n\r\nQ\r\n1\r\nA\r\n",
+         "Question 1 on line 3 indicates that it has 1 possible answers.  However, questions can only have from 2 to 6 "
+         "possible answers.", 1},
+        {"count 0", "Q\n0\nA\n", "Question 1 on line 1 indicates that it has 0 possible answers.  However, questions can only have from 2 to 6 possible answers.", 1},
+        {"count 7", "Q\n7\nA\n", "Question 1 on line 1 indicates that it has 7 possible answers.  However, questions can only have from 2 to 6 possible answers.", 1},
+        {"count 07 quoted as written", "Q\n07\nA\n", "Question 1 on line 1 indicates that it has 07 possible answers.  However, questions can only have from 2 to 6 possible answers.", 1},
+        {"count -0", "Q\n-0\nA\n", "Question 1 on line 1 indicates that it has -0 possible answers.  However, questions can only have from 2 to 6 possible answers.", 1},
+        {"count with a blank", "Q\n 4\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"count with a plus", "Q\n+4\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"count in letters", "Q\nfour\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"lone minus", "Q\n-\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"negative count", "Q\n-3\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"count beyond 32 bits", "Q\n4294967300\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"a megabyte of leading zeros", "Q\n" + std::string(1 << 20, '0') + "4\nA\nB\nC\nD\n",
+         "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"answers missing", "Q\r\n4\r\nA\r\nB\r\n",
+         "Question 1 on line 1 indicates that it has 4, however the quiz only contains 2 answers.", 1},
+        {"error in the fifth question", "Q\n2\na\nb\nQ\n2\na\nb\nQ\n2\na\nb\nQ\n2\na\nb\nQ5\nx\n",
+         "Question 5 on line 17 does not correctly indicate how many possible answers it has.", 5},
+    };
+    for (const Row& row : rows) {
+        quiz q;
+        EXPECT_EQ(readQuiz(row.text, q), row.message) << row.name;
+        EXPECT_EQ(q.questionCount, row.questions) << row.name;
+        EXPECT_EQ(int(q.questions.size()), row.questions) << row.name;
+    }
+}
+
+TEST(QuizLoader, QuirksThatStay)
+{
+    quiz q;
+    // The last answer is missing, but empty lines after the second-last one still give it a line.
+    EXPECT_EQ(readQuiz("Q\r\n3\r\nA\r\nB\r\n\r\n", q), "");
+    EXPECT_EQ(q.questions[0].answers[2], "");
+
+    EXPECT_EQ(readQuiz("Q\n04\nA\nB\nC\nD\n", q), "");
+    EXPECT_EQ(q.questions[0].answerCount, 4);
+
+    // 0x1A ends the file, wherever it stands.
+    EXPECT_EQ(readQuiz("Q\n2\nA\nB\x1A" "ignored\n", q), "");
+    EXPECT_EQ(q.questions[0].answers[1], "B");
+    EXPECT_EQ(readQuiz("Q\n2\nA\x1A\nB\n", q), "Question 1 on line 1 indicates that it has 2, however the quiz only contains 1 answers.");
+    EXPECT_EQ(readQuiz("Q\n2\nA\n\x1A\n\nB\n", q), "Question 1 on line 1 indicates that it has 2, however the quiz only contains 1 answers.");
+
+    // NUL bytes and invalid UTF-8 are kept as they are.
+    const std::string odd("Q\0x\xff\xfe", 5);
+    EXPECT_EQ(readQuiz(odd + "\n2\nA\nB\n", q), "");
+    EXPECT_EQ(q.questions[0].text, odd);
+}
+
+TEST(QuizLoader, HostileSizesLoadInOnePass)
+{
+    quiz q;
+    const std::string longLine(1 << 20, 'x');
+    EXPECT_EQ(readQuiz(longLine + "\n2\n" + longLine + "\nB\n", q), "");
+    EXPECT_EQ(q.questions[0].text.size(), longLine.size());
+
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "Q\n2\nA\nB\n";
+    EXPECT_EQ(readQuiz(many, q), "");
+    EXPECT_EQ(q.questionCount, 100000);
+
+    // Only line ends, in both kinds, alternating.
+    std::string ends;
+    for (int i = 0; i < 200000; ++i)
+        ends += i % 2 ? "\r" : "\n";
+    EXPECT_EQ(readQuiz(ends, q), "The selected quiz does not contain any questions to ask.");
+}
+
+TEST(QuizLoader, FileLevel)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quizload-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "World Capitals.zeb").string();
+    std::ofstream(path, std::ios::binary) << "Q\r\n2\r\nA\r\nB\r\n";
+
+    quiz q;
+    q.correctCount = 5;
+    bool opened = false;
+    EXPECT_EQ(LoadQuizRecords(path, q, opened), "");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(q.folder, dir.string() + "/");
+    EXPECT_EQ(q.correctCount, 0);
+
+    // Missing files, folders and files that are not regular files cannot be opened.
+    for (const std::string& bad : {(dir / "missing.zeb").string(), dir.string(), std::string("/dev/zero")}) {
+        quiz other;
+        other.correctCount = 5;
+        EXPECT_EQ(LoadQuizRecords(bad, other, opened), kQuizUnableToStartMessage) << bad;
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(other.questionCount, 0);
+        EXPECT_EQ(other.correctCount, 5) << "counters keep their values when the file cannot be opened";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(QuizLoader, FolderOfAQuizPath)
+{
+    EXPECT_EQ(QuizFolder("/home/a/quiz.zeb"), "/home/a/");
+    EXPECT_EQ(QuizFolder("/quiz.zeb"), "/");
+    EXPECT_EQ(QuizFolder("quiz.zeb"), std::filesystem::current_path().string() + "/");
+}

@@ -1,0 +1,581 @@
+// Drives the real main window offscreen: loads fixture quizzes, presses the answer panels and reads the
+// transcript, the status bar, the caption and the files written.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMimeData>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/AnswerPanel.h"
+#include "app/UntMain.h"
+#include "app/core/RandomSource.h"
+#include "framework/fwkDataFile.h"
+#include "framework/fwkHistory.h"
+#include "framework/fwkIni.h"
+#include "framework/fwkLog.h"
+#include "framework/fwkUtilities.h"
+#include "image/fwkImage.h"
+#include "image/fwkImageGIF.h"
+#include "image/fwkImageJPG.h"
+#include "performance/core/PerformanceAppend.h"
+#include "platform/qt/MessageBox.h"
+
+namespace {
+const std::string kFixtures = std::string(ZEB_FIXTURES_DIR) + "/quiz/";
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Draws for one question shown with its answers in file order: the start, then four exchanges of the
+// first two answers.
+void queueInFileOrder(ScriptedRandomSource& random, int32_t startDraw)
+{
+    for (int32_t draw : {startDraw, 1, 0, 1, 0, 1, 0, 1, 0, 1})
+        random.Queue(draw);
+}
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<TmainForm> form;
+    ScriptedRandomSource* random = nullptr;
+    QList<MessageBoxRequest> boxes;
+    QList<MessageAnswer> answers; // given in turn; Ok / No once they run out
+
+    std::string performanceFile() const { return GetUserDataFolder() + "performance.dat"; }
+
+    void makeForm()
+    {
+        form = std::make_unique<TmainForm>();
+        auto source = std::make_unique<ScriptedRandomSource>();
+        random = source.get();
+        form->SetRandomSource(std::move(source));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(!form->firstActivate);
+    }
+
+    TAnswerPanel* panel(int i) const { return form->pnlAnswer[size_t(i)]; }
+    QString transcript() const { return form->edtQuestions->toPlainText(); }
+    QStringList status() const
+    {
+        QStringList texts;
+        for (QLabel* label : form->statusPanels)
+            texts << label->text();
+        return texts;
+    }
+    void click(int i, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(panel(i), button, {}, QPoint(3, 3));
+        QTest::mouseRelease(panel(i), button, {}, QPoint(3, 3));
+    }
+    // The character format of the first fragment that holds `text`.
+    QTextCharFormat formatOf(const QString& text) const
+    {
+        for (QTextBlock block = form->edtQuestions->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().text().contains(text))
+                    return it.fragment().charFormat();
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+        qputenv("XDG_DATA_HOME", (home->path() + "/data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
+        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {});
+        StartLog();
+        StartDataFile();
+        StartUtilities();
+        StartImageJPG();
+        StartImageGIF();
+        StartImage();
+        StartIni();
+        StartHistory();
+        boxes.clear();
+        answers.clear();
+        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            boxes << request;
+            if (!answers.isEmpty())
+                return answers.takeFirst();
+            return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+        });
+    }
+
+    void cleanup()
+    {
+        if (form) {
+            answers = {MessageAnswer::Yes};
+            form->close();
+            form.reset();
+        }
+        SetMessageBoxHandler({});
+        std::remove(performanceFile().c_str());
+        StopHistory();
+        StopIni();
+        StopImage();
+        StopImageGIF();
+        StopImageJPG();
+        StopUtilities();
+        StopDataFile();
+        StopLog();
+        home.reset();
+    }
+
+    void createdWindow()
+    {
+        makeForm();
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB"));
+        QCOMPARE(form->pnlResize->size(), QSize(605, 371));
+        QCOMPARE(form->StatusBar1->height(), 19);
+        QCOMPARE(form->font().family(), QString("Calibri"));
+        QCOMPARE(form->font().pixelSize(), 13);
+        QVERIFY(form->AskQuestionsUntilCorrect1->isChecked());
+        for (QAction* item : form->FileHistory)
+            QVERIFY(!item->isVisible());
+        QVERIFY(!form->FileHistoryDash->isVisible());
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(panel(i)->isHidden());
+        QCOMPARE(status(), (QStringList{"Question:", "Correct:", "Incorrect:", "Score:"}));
+        QVERIFY(form->bvlImage->isHidden());
+        QCOMPARE(form->edtQuestions->geometry(), QRect(7, 7, 591, 221));
+        QCOMPARE(form->pnlAnswers->geometry(), QRect(7, 234, 592, 131));
+
+        QStringList captions;
+        for (QAction* action : form->menuBar()->actions()) {
+            captions << action->text();
+            if (action->menu())
+                for (QAction* item : action->menu()->actions())
+                    captions << (item->isSeparator() ? QString("-") : item->text());
+        }
+        QCOMPARE(captions, (QStringList{"&File", "&Open Quiz...", "Performance...", "-", "&Ask Questions Until Correct",
+                                        "-", "&Check File Extensions", "-", "", "", "", "", "-", "E&xit", "&Help",
+                                        "&Manual...", "&About..."}));
+        QVERIFY(form->tmrExtensionCheck->interval() == 50);
+    }
+
+    void threeQuestionsOptionOff()
+    {
+        makeForm();
+        form->AskQuestionsUntilCorrect1->trigger();
+        QVERIFY(!form->reaskUntilCorrect);
+        QVERIFY(!form->AskQuestionsUntilCorrect1->isChecked());
+        for (int32_t start : {0, 0, 0})
+            queueInFileOrder(*random, start);
+        const std::string path = kFixtures + "three-questions.zeb";
+        form->LoadQuizFile(path);
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
+        QCOMPARE(panel(0)->text(), QString("    A) Two"));
+        QCOMPARE(panel(1)->text(), QString("    B) Three"));
+        QVERIFY(panel(2)->isHidden());
+        QCOMPARE(panel(0)->height(), 58);
+        QCOMPARE(panel(1)->geometry().top(), 7 + 58);
+        QCOMPARE(panel(0)->accessibleName(), QString("Answer A: Two"));
+        QCOMPARE(status(), (QStringList{"Question: 1/3", "Correct: 0", "Incorrect: 0", "Score: "}));
+
+        click(0);                   // right
+        click(1, Qt::RightButton);  // wrong, with the other button
+        click(0);                   // right
+        QCOMPARE(transcript(), QString("1) What is 1 + 1?\n  Correct - Two\n\n"
+                                       "2) What colour is the sky?\n  Incorrect - Blue\n\n"
+                                       "3) How many legs has a spider?\n  Correct - Eight\n\n"
+                                       "Test Complete\nYou answered 2 out of 3 correctly.\n66.7%"));
+        QCOMPARE(formatOf("Incorrect - Blue").foreground().color(), QColor(255, 0, 0));
+        QCOMPARE(formatOf("Correct - Two").foreground().color(), QColor(0, 0, 0));
+        QCOMPARE(status(), (QStringList{"Question: 3/3", "Correct: 2", "Incorrect: 1", "Score: 66.7%"}));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(panel(i)->isHidden());
+        QCOMPARE(QString::fromStdString(fileBytes(performanceFile())),
+                 QString::fromStdString("three-questions\r\n" + TodayPerformanceDateText() + "\r\n2\r\n1\r\n"));
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
+        QCOMPARE(GetHistoryFile(0), path);
+        QVERIFY(form->FileHistory[0]->isVisible());
+        QCOMPARE(form->FileHistory[0]->text(), QString("&1. three-questions"));
+
+        // No run is in progress: closing asks nothing.
+        QVERIFY(form->close());
+        QVERIFY(boxes.isEmpty());
+        form.reset();
+    }
+
+    void threeQuestionsOptionOn()
+    {
+        makeForm();
+        QVERIFY(form->reaskUntilCorrect);
+        for (int32_t start : {0, 0, 0, 0})
+            queueInFileOrder(*random, start);
+        form->LoadQuizFile(kFixtures + "three-questions.zeb");
+        QStringList progress{status()[0]};
+        click(0);
+        progress << status()[0];
+        click(1); // question 2 wrong: it comes back after question 3
+        progress << status()[0];
+        click(0);
+        progress << status()[0];
+        QVERIFY(transcript().endsWith("4) What colour is the sky?"));
+        click(0);
+        QCOMPARE(progress, (QStringList{"Question: 1/3", "Question: 2/3", "Question: 3/4", "Question: 4/4"}));
+        QVERIFY(transcript().endsWith("You answered 3 out of 4 correctly.\n75.0%"));
+        QCOMPARE(QString::fromStdString(fileBytes(performanceFile())),
+                 QString::fromStdString("three-questions\r\n" + TodayPerformanceDateText() + "\r\n3\r\n1\r\n"));
+    }
+
+    void pressDraggedOffAnswersNothing()
+    {
+        makeForm();
+        queueInFileOrder(*random, 0);
+        form->LoadQuizFile(kFixtures + "three-questions.zeb");
+        QTest::mousePress(panel(0), Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(panel(0)->IsLowered());
+        QTest::mouseRelease(panel(0), Qt::LeftButton, {}, QPoint(3, panel(0)->height() + 5));
+        QVERIFY(!panel(0)->IsLowered());
+        QCOMPARE(status()[1], QString("Correct: 0"));
+        QCOMPARE(transcript(), QString("1) What is 1 + 1?"));
+    }
+
+    void keyboardAnswers()
+    {
+        makeForm();
+        for (int32_t start : {0, 0})
+            queueInFileOrder(*random, start);
+        form->LoadQuizFile(kFixtures + "three-questions.zeb");
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_C); // no panel C: nothing happens
+        QCOMPARE(status()[0], QString("Question: 1/3"));
+        QTest::keyClick(form->edtQuestions, Qt::Key_A);
+        QCOMPARE(status()[1], QString("Correct: 1"));
+        QTest::keyClick(form.get(), Qt::Key_2);
+        QCOMPARE(status()[2], QString("Incorrect: 1"));
+    }
+
+    void pictureTagAndReferences()
+    {
+        makeForm();
+        // Question 1, exchanges giving 3, 1, 4, 2; NONE OF THE ABOVE then moves last: 3, 1, 2, 4.
+        for (int32_t draw : {0, 0, 0, 1, 2, 2, 3, 0})
+            random->Queue(draw);
+        queueInFileOrder(*random, 0);
+        form->LoadQuizFile(kFixtures + "pictures-lf.zeb");
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(transcript(), QString("1) Name these colours: [Image:pics\\a.gif] (look closely)"));
+        const QTextCharFormat tag = formatOf("[Image:pics\\a.gif]");
+        QCOMPARE(tag.foreground().color(), QColor(0, 0, 255));
+        QVERIFY(tag.fontUnderline());
+        QCOMPARE(formatOf("(look closely)").foreground().color(), QColor(0, 0, 0));
+        QVERIFY(!formatOf("(look closely)").fontUnderline());
+        QCOMPARE(form->currentQuiz.imageName, std::string("pics\\a.gif"));
+        QVERIFY(form->currentQuiz.image != nullptr);
+        QCOMPARE(form->currentQuiz.image->folder, kFixtures);
+
+        QStringList captions;
+        for (int i = 0; i < 4; ++i)
+            captions << panel(i)->text();
+        QCOMPARE(captions, (QStringList{"    A) Blue", "    B) Both C and A", "    C) Red", "    D) NONE OF THE ABOVE"}));
+        QCOMPARE(panel(1)->tag, 1);
+        QCOMPARE(panel(0)->tag + panel(2)->tag + panel(3)->tag, 0);
+        QCOMPARE(panel(3)->height(), 29);
+
+        // The picture frame is square at the right, the text area fills the rest less the gaps.
+        QVERIFY(!form->bvlImage->isHidden());
+        const QRect frame = form->bvlImage->geometry();
+        QCOMPARE(frame.width(), frame.height());
+        QCOMPARE(frame.right() + 1, 599);
+        QCOMPARE(form->edtQuestions->width(), frame.left() - 14);
+
+        click(0);
+        QVERIFY(transcript().endsWith("(look closely)\n  Incorrect - \nRed\nAND\nBlue\n\n2) Pick one"));
+        QCOMPARE(formatOf("AND").foreground().color(), QColor(255, 0, 0));
+        QVERIFY(form->currentQuiz.imageName.empty());
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(panel(i)->geometry().top(), 7 + 19 * i);
+        QCOMPARE(panel(5)->text(), QString("    F) f6"));
+
+        // Wider and taller: the frame stays square against the right edge.
+        form->resize(form->width() + 200, form->height() + 100);
+        QTRY_COMPARE(form->pnlResize->width(), 805);
+        QCOMPARE(form->bvlImage->geometry().right() + 1, 799);
+        QCOMPARE(form->bvlImage->width(), form->bvlImage->geometry().height());
+        QCOMPARE(form->bvlImage->height(), 321);
+        QCOMPARE(form->pnlAnswers->geometry(), QRect(7, 334, 792, 131));
+        QCOMPARE(panel(0)->width(), 779);
+        // Much taller than wide: the text keeps a usable width.
+        form->resize(600, 1400);
+        QTRY_COMPARE(form->pnlResize->width(), 600);
+        QVERIFY(form->edtQuestions->width() >= 200);
+        QCOMPARE(form->bvlImage->width(), form->bvlImage->height());
+    }
+
+    void loadErrors()
+    {
+        makeForm();
+        const std::string bad = kFixtures + "bad-count.zeb";
+        AddHistoryFile(bad);
+        form->LoadQuizFile(bad);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].caption, QString("Marvoke ZEB"));
+        QCOMPARE(boxes[0].icon, MessageIcon::Information);
+        QCOMPARE(boxes[0].buttons, MessageButtons::Ok);
+        QCOMPARE(boxes[0].text, QString("Question 2 on line 7 indicates that it has 07 possible answers.  However, "
+                                        "questions can only have from 2 to 6 possible answers."));
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - bad-count"));
+        QCOMPARE(form->currentQuiz.questionCount, 2);
+        QCOMPARE(transcript(), QString());
+        QCOMPARE(FindHistoryFile(bad), -1);
+        QVERIFY(panel(0)->isHidden());
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+
+        boxes.clear();
+        form->LoadQuizFile(kFixtures + "missing.zeb");
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QString("Unable to start quiz.  Please ensure that the quiz is not currently in use "
+                                        "by another application."));
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - bad-count")); // unchanged
+    }
+
+    void abandoningARun()
+    {
+        makeForm();
+        queueInFileOrder(*random, 0);
+        form->LoadQuizFile(kFixtures + "three-questions.zeb");
+        click(0);
+        queueInFileOrder(*random, 0);
+        const QString before = transcript();
+
+        // No: nothing changes.
+        form->LoadQuizFile(kFixtures + "pictures-lf.zeb");
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, MessageIcon::Question);
+        QCOMPARE(boxes[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(boxes[0].text, QString("You are currently taking a quiz.  If you start a new quiz your performance "
+                                        "will not be recorded.\r\rAre you sure you want to start a new quiz?"));
+        QCOMPARE(transcript(), before);
+        QCOMPARE(status()[1], QString("Correct: 1"));
+
+        // Yes, and the new file fails: the old panels go, a key press reaches nothing.
+        answers = {MessageAnswer::Yes};
+        form->LoadQuizFile(kFixtures + "bad-count.zeb");
+        QVERIFY(panel(0)->isHidden());
+        QVERIFY(!form->QuizRunInProgress());
+        QTest::keyClick(form.get(), Qt::Key_A);
+        QCOMPARE(transcript(), QString());
+        QVERIFY(!QFile::exists(QString::fromStdString(performanceFile())));
+    }
+
+    void closingDuringARun()
+    {
+        makeForm();
+        queueInFileOrder(*random, 0);
+        form->LoadQuizFile(kFixtures + "three-questions.zeb");
+        answers = {MessageAnswer::No};
+        QVERIFY(!form->close());
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QString("You are currently taking a quiz.  If you close the application your "
+                                        "performance will not be recorded.\r\rAre you sure you want to exit Marvoke ZEB?"));
+        QVERIFY(form->isVisible());
+        QVERIFY(form->QuizRunInProgress());
+        answers = {MessageAnswer::Yes};
+        QVERIFY(form->close());
+        form.reset();
+        QVERIFY(!QFile::exists(QString::fromStdString(performanceFile())));
+    }
+
+    void openDialogAndRecentFiles()
+    {
+        makeForm();
+        const std::string first = kFixtures + "three-questions.zeb";
+        queueInFileOrder(*random, 0);
+        QTimer::singleShot(0, this, [first] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QString("Open Quiz"));
+            QCOMPARE(dialog->nameFilters(), QStringList{"Zebworks (*.zeb)"});
+            QCOMPARE(dialog->defaultSuffix(), QString("zeb"));
+            dialog->selectFile(QString::fromStdString(first));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        form->OpenQuiz1->trigger();
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
+
+        // Reopening from the recent list: answer the confirmation, get the first question again.
+        answers = {MessageAnswer::Yes};
+        queueInFileOrder(*random, 1);
+        form->FileHistory[0]->trigger();
+        QCOMPARE(transcript(), QString("1) What colour is the sky?"));
+    }
+
+    void dropAQuiz()
+    {
+        makeForm();
+        queueInFileOrder(*random, 0);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(QString::fromStdString(kFixtures + "three-questions.zeb"))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        QTRY_COMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
+        delete data;
+
+        auto* text = new QMimeData;
+        text->setUrls({QUrl::fromLocalFile("/tmp/notes.txt")});
+        QDragEnterEvent other(QPoint(50, 50), Qt::CopyAction, text, Qt::LeftButton, Qt::NoModifier);
+        other.setAccepted(false);
+        QApplication::sendEvent(form.get(), &other);
+        QVERIFY(!other.isAccepted());
+        delete text;
+    }
+
+    void commandLineQuiz()
+    {
+        // A bare name is taken from the folder the program was started in.
+        QVERIFY(QDir::setCurrent(QString::fromStdString(kFixtures)));
+        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {"three-questions.zeb"});
+        form = std::make_unique<TmainForm>();
+        auto source = std::make_unique<ScriptedRandomSource>();
+        queueInFileOrder(*source, 0);
+        form->SetRandomSource(std::move(source));
+        form->show();
+        QTRY_COMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
+        QCOMPARE(GetHistoryFile(0), kFixtures + "three-questions.zeb");
+        QVERIFY(form->tmrExtensionCheck->isActive() || !form->firstActivate);
+
+        // A switch first: nothing is loaded.
+        answers = {MessageAnswer::Yes};
+        QVERIFY(form->close());
+        form.reset();
+        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {"-logLow", kFixtures + "three-questions.zeb"});
+        makeForm();
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB"));
+    }
+
+    void settingsRoundTrip()
+    {
+        makeForm();
+        queueInFileOrder(*random, 0);
+        form->LoadQuizFile(kFixtures + "three-questions.zeb");
+        form->AskQuestionsUntilCorrect1->trigger();
+        form->setGeometry(40, 50, 640, 480);
+        answers = {MessageAnswer::Yes};
+        QVERIFY(form->close());
+        form.reset();
+        QCOMPARE(ReadIniString("Size", "Window State", ""), std::string("Normal"));
+        QCOMPARE(ReadIniString("Size", "Left", ""), std::string("40"));
+        QCOMPARE(ReadIniString("Size", "Top", ""), std::string("50"));
+        QCOMPARE(ReadIniString("Size", "Width", ""), std::string("640"));
+        QCOMPARE(ReadIniString("Size", "Height", ""), std::string("480"));
+        QCOMPARE(ReadIniString("Options", "Reask Questions", ""), std::string("No"));
+        QCOMPARE(ReadIniString("File History", "File1", ""), kFixtures + "three-questions.zeb");
+
+        // The next start restores all of it.
+        StopHistory();
+        StartHistory();
+        makeForm();
+        QCOMPARE(form->geometry(), QRect(40, 50, 640, 480));
+        QVERIFY(!form->reaskUntilCorrect);
+        QVERIFY(!form->AskQuestionsUntilCorrect1->isChecked());
+        QCOMPARE(form->FileHistory[0]->text(), QString("&1. three-questions"));
+        QVERIFY(form->FileHistoryDash->isVisible());
+
+        // Maximised: the state and the normal bounds are kept, and the next start maximises again.
+        form->showMaximized();
+        QTRY_VERIFY(form->isMaximized());
+        QVERIFY(form->close());
+        form.reset();
+        QCOMPARE(ReadIniString("Size", "Window State", ""), std::string("Maximize"));
+        QCOMPARE(ReadIniString("Size", "Width", ""), std::string("640"));
+        StopHistory();
+        StartHistory();
+        makeForm();
+        QTRY_VERIFY(form->isMaximized());
+    }
+
+    void oddSettings()
+    {
+        WriteIniString("Size", "Window State", "maximize");
+        WriteIniString("Size", "Left", "12x");
+        WriteIniString("Size", "Width", "700");
+        WriteIniString("Options", "Reask Questions", "yes");
+        // A list that shrank: File1 fails to load, File2 must not come back from the old save.
+        WriteIniString("File History", "File1", kFixtures + "missing.zeb");
+        WriteIniString("File History", "File2", kFixtures + "three-questions.zeb");
+        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {kFixtures + "three-questions.zeb"});
+        form = std::make_unique<TmainForm>();
+        auto source = std::make_unique<ScriptedRandomSource>();
+        queueInFileOrder(*source, 0);
+        form->SetRandomSource(std::move(source));
+        form->show();
+        QTRY_VERIFY(!form->firstActivate);
+        QVERIFY(!form->isMaximized());
+        QVERIFY(form->geometry().left() != 12); // the bad number is skipped, the window stays centred
+        QCOMPARE(form->width(), 700);
+        QVERIFY(form->reaskUntilCorrect);
+        // The rest of the first activation ran: the command-line quiz is loaded.
+        QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
+        QCOMPARE(HistoryFileCount(), 2);
+
+        RemoveHistoryFile(kFixtures + "three-questions.zeb");
+        answers = {MessageAnswer::Yes};
+        QVERIFY(form->close());
+        form.reset();
+        QCOMPARE(ReadIniString("File History", "File1", ""), kFixtures + "missing.zeb");
+        QCOMPARE(ReadIniString("File History", "File2", ""), std::string());
+    }
+
+    void refusedSettingsWrite()
+    {
+        makeForm();
+        // A folder where the settings file should be: every write is refused.
+        QVERIFY(QDir().mkpath(QString::fromStdString(IniFilePath())));
+        QVERIFY(form->close());
+        form.reset();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, MessageIcon::Error);
+        QCOMPARE(boxes[0].caption, QString("Marvoke ZEB"));
+        QCOMPARE(boxes[0].text, QString::fromStdString("Unable to write to " + IniFilePath()));
+    }
+
+    void hostileQuizStaysResponsive()
+    {
+        makeForm();
+        const std::string path = home->path().toStdString() + "/hostile.zeb";
+        std::string line(1 << 20, 'x');
+        line[100] = '\0';
+        writeFile(path, line + "\n2\n" + line + "\n\xff\xfe invalid\n");
+        queueInFileOrder(*random, 0);
+        form->LoadQuizFile(path);
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(form->QuizRunInProgress());
+        QVERIFY(panel(0)->text().size() < 2000);
+        click(1);
+        QVERIFY(transcript().size() > 2 * (1 << 20));
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

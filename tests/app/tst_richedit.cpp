@@ -1,0 +1,345 @@
+// The transcript's character cursor, and the picture links it finds: hover and click on a real text area
+// holding blue underlined tags.
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "app/PictureLinks.h"
+#include "app/ScreenCursor.h"
+#include "app/UntRichEdit.h"
+
+namespace {
+struct Pos {
+    int line;
+    int column;
+    bool operator==(const Pos&) const = default;
+};
+
+Pos charPos()
+{
+    Pos p{};
+    GetCharPos(p.line, p.column);
+    return p;
+}
+
+void placeCaret(QTextEdit& edit, int position, int anchor = -1)
+{
+    QTextCursor caret = edit.textCursor();
+    caret.setPosition(anchor < 0 ? position : anchor);
+    if (anchor >= 0)
+        caret.setPosition(position, QTextCursor::KeepAnchor);
+    edit.setTextCursor(caret);
+}
+
+// Writes one transcript line the way questions are shown: black text, the tag in pure blue and
+// underlined, black text again.
+void appendQuestion(QTextEdit& edit, const QString& before, const QString& tag, const QString& after)
+{
+    QTextCharFormat plain;
+    plain.setForeground(QColor(Qt::black));
+    QTextCharFormat link;
+    link.setForeground(QColor(0, 0, 255));
+    link.setFontUnderline(true);
+    QTextCursor c(edit.document());
+    c.movePosition(QTextCursor::End);
+    if (!edit.document()->isEmpty())
+        c.insertBlock();
+    c.insertText(before, plain);
+    c.insertText(tag, link);
+    c.insertText(after, plain);
+}
+
+// A widget whose pixel (x, y) has red x and green y, to see which pixels a sample copies.
+class CoordinatePattern : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
+                image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, 0));
+        QPainter(this).drawImage(0, 0, image);
+    }
+};
+} // namespace
+
+class TestRichEdit : public QObject {
+    Q_OBJECT
+
+    QTextEdit edit;
+
+private slots:
+    void init()
+    {
+        edit.clear();
+        SetRichEdit(&edit);
+        SetScreenCursor(ScreenCursor::Default);
+    }
+
+    void nothingAttached()
+    {
+        SetRichEdit(nullptr);
+        QCOMPARE(charPos(), (Pos{-1, -1}));
+        QVERIFY(!SetCharPos(0, 1));
+        QVERIFY(!CaretToCharPos());
+        QVERIFY(CurrentChar().isNull());
+        QVERIFY(NextChar().isNull());
+        QVERIFY(ReadChars(3).isEmpty());
+    }
+
+    void setCharPosChecksTheLine_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("first character") << 0 << 1 << true;
+        QTest::newRow("last character of a line") << 0 << 3 << true;
+        QTest::newRow("past the end of a line") << 0 << 4 << false;
+        QTest::newRow("column 0") << 0 << 0 << false;
+        QTest::newRow("empty line") << 1 << 1 << false;
+        QTest::newRow("last line") << 3 << 1 << true;
+        QTest::newRow("past the last line") << 4 << 1 << false;
+        QTest::newRow("line -1") << -1 << 1 << false;
+    }
+    void setCharPosChecksTheLine()
+    {
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(bool, valid);
+        edit.setPlainText("abc\n\nde\nf");
+        QCOMPARE(charPos(), (Pos{-1, -1}));
+        QVERIFY(SetCharPos(0, 2));
+        QCOMPARE(SetCharPos(line, column), valid);
+        QCOMPARE(charPos(), valid ? (Pos{line, column}) : (Pos{0, 2}));
+    }
+
+    void walksAcrossLinesAndEmptyLines()
+    {
+        edit.setPlainText("abc\n\nde\nf");
+        QVERIFY(SetCharPos(0, 1));
+        QString forward(CurrentChar());
+        for (QChar c = NextChar(); !c.isNull(); c = NextChar())
+            forward += c;
+        QCOMPARE(forward, QString("abcdef"));
+        QCOMPARE(charPos().line, 4); // past the last line
+        QVERIFY(NextChar().isNull());
+        QVERIFY(PrevChar().isNull());
+
+        QVERIFY(SetCharPos(3, 1));
+        QString backward(CurrentChar());
+        for (QChar c = PrevChar(); !c.isNull(); c = PrevChar())
+            backward += c;
+        QCOMPARE(backward, QString("fedcba"));
+        QCOMPARE(charPos().line, -1);
+        // Off the start, every walk gives nothing until the position is set again.
+        QVERIFY(NextChar().isNull());
+        QVERIFY(CurrentChar().isNull());
+        QVERIFY(ReadChars(2).isEmpty());
+        QVERIFY(SetCharPos(2, 2));
+        QCOMPARE(CurrentChar(), QChar('e'));
+    }
+
+    void readCharsKeepsThePosition_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("within the line") << 0 << 1 << 7 << "[Image:";
+        QTest::newRow("on into the next non-empty line") << 0 << 8 << 7 << "xyz1234";
+        QTest::newRow("up to the end of the text") << 2 << 3 << 7 << "34";
+        QTest::newRow("one") << 0 << 2 << 1 << "I";
+        QTest::newRow("zero") << 0 << 2 << 0 << "";
+        QTest::newRow("negative") << 0 << 2 << -3 << "";
+        QTest::newRow("invalid start") << 1 << 1 << 3 << "";
+    }
+    void readCharsKeepsThePosition()
+    {
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        edit.setPlainText("[Image:xyz\n\n1234");
+        SetCharPos(0, 1);
+        PrevChar(); // off the start: no current character unless the row sets one
+        SetCharPos(line, column);
+        const Pos before = charPos();
+        QCOMPARE(ReadChars(count), expected);
+        QCOMPARE(charPos(), before);
+    }
+
+    void readCharRangeKeepsThePosition_data()
+    {
+        QTest::addColumn<int>("line1");
+        QTest::addColumn<int>("column1");
+        QTest::addColumn<int>("line2");
+        QTest::addColumn<int>("column2");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("across an empty line") << 0 << 2 << 2 << 2 << "bcde";
+        QTest::newRow("one character") << 2 << 1 << 2 << 1 << "d";
+        QTest::newRow("end before start reads to the end") << 2 << 1 << 0 << 1 << "def";
+        QTest::newRow("invalid start") << 1 << 1 << 2 << 2 << "";
+    }
+    void readCharRangeKeepsThePosition()
+    {
+        QFETCH(int, line1);
+        QFETCH(int, column1);
+        QFETCH(int, line2);
+        QFETCH(int, column2);
+        QFETCH(QString, expected);
+        edit.setPlainText("abc\n\nde\nf");
+        QVERIFY(SetCharPos(0, 3));
+        QCOMPARE(ReadCharRange(line1, column1, line2, column2), expected);
+        QCOMPARE(charPos(), (Pos{0, 3}));
+    }
+
+    void caretGivesTheCharacterLeftOfIt()
+    {
+        edit.setPlainText("abc\nde");
+        QVERIFY(SetCharPos(0, 1));
+        placeCaret(edit, 4); // start of "de"
+        QVERIFY(!CaretToCharPos());
+        QCOMPARE(charPos(), (Pos{0, 1}));
+        placeCaret(edit, 2);
+        QVERIFY(CaretToCharPos());
+        QCOMPARE(charPos(), (Pos{0, 2}));
+        QCOMPARE(CurrentChar(), QChar('b'));
+        placeCaret(edit, 6); // end of the text
+        QVERIFY(CaretToCharPos());
+        QCOMPARE(charPos(), (Pos{1, 2}));
+    }
+
+    void lineBreaksAreNotCharacters()
+    {
+        QCOMPARE(StripLineBreaks("a\r\nb\rc\nd\u2028e\u2029"), QString("abcde"));
+        // A soft line break inside a paragraph is skipped by the walk and by the caret's column.
+        QTextCursor(edit.document()).insertText(QString("xy") + QChar(QChar::LineSeparator) + "z");
+        placeCaret(edit, 4);
+        QVERIFY(CaretToCharPos());
+        QCOMPARE(charPos(), (Pos{0, 3}));
+        QCOMPARE(CurrentChar(), QChar('z'));
+        SetCharPos(0, 1);
+        QCOMPARE(ReadChars(5), QString("xyz"));
+    }
+
+    void linkNameAtCaret_data()
+    {
+        // Line 0: "1) See [Image:Pic one.bmp] now" (tag at 7..25), line 1: "2) [IMAGE:Up.PNG]"
+        // (tag at 3..16, block starts at 31), line 2: "3) [image:b.gif]x".
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<QString>("expected"); // null: no link
+        QTest::newRow("just after the opening bracket") << 8 << -1 << "Pic one.bmp";
+        QTest::newRow("inside the name") << 18 << -1 << "Pic one.bmp";
+        QTest::newRow("just after the closing bracket") << 26 << -1 << "Pic one.bmp";
+        QTest::newRow("just before the opening bracket") << 7 << -1 << QString();
+        QTest::newRow("black text after the tag") << 28 << -1 << QString();
+        QTest::newRow("start of a line") << 31 << -1 << QString();
+        QTest::newRow("closing bracket ends the line, upper case") << 31 + 17 << -1 << "Up.PNG";
+        QTest::newRow("lower-case tag") << 49 + 5 << -1 << "b.gif";
+        QTest::newRow("selection across the tag") << 26 << 7 << QString();
+        QTest::newRow("selection inside the tag") << 20 << 18 << QString();
+    }
+    void linkNameAtCaret()
+    {
+        QFETCH(int, position);
+        QFETCH(int, anchor);
+        QFETCH(QString, expected);
+        appendQuestion(edit, "1) See ", "[Image:Pic one.bmp]", " now");
+        appendQuestion(edit, "2) ", "[IMAGE:Up.PNG]", "");
+        appendQuestion(edit, "3) ", "[image:b.gif]", "x");
+        placeCaret(edit, position, anchor);
+        QString name;
+        QCOMPARE(PictureLinkNameAtCaret(name), !expected.isNull());
+        if (!expected.isNull())
+            QCOMPARE(name, expected);
+    }
+
+    void blueTextWithoutATagIsNoLink()
+    {
+        appendQuestion(edit, "1) ", "blue words]", "");
+        appendQuestion(edit, "2) ", "[Image:open", " and no bracket");
+        QString name;
+        placeCaret(edit, 6);
+        QVERIFY(!PictureLinkNameAtCaret(name)); // no "[Image:" before the caret
+        placeCaret(edit, 15 + 8);
+        QVERIFY(!PictureLinkNameAtCaret(name)); // no "]" after it
+    }
+
+    void pointCaptureCopiesTheSquareAroundThePoint()
+    {
+        CoordinatePattern pattern;
+        pattern.resize(200, 200);
+        const QImage sample = PointCapture(&pattern, QPoint(100, 100));
+        QCOMPARE(sample.size(), QSize(4, 4));
+        QCOMPARE(sample.pixel(0, 0), qRgb(98, 98, 0));
+        QCOMPARE(sample.pixel(2, 2), qRgb(100, 100, 0));
+        QCOMPARE(sample.pixel(3, 3), qRgb(101, 101, 0));
+        QVERIFY(PointCapture(&pattern, QPoint(-10, -10)).isNull());
+
+        QImage pixels(4, 4, QImage::Format_RGB32);
+        pixels.fill(qRgb(0, 0, 254));
+        QVERIFY(!HasPictureLinkColour(pixels));
+        pixels.setPixel(3, 0, qRgb(0, 0, 255));
+        QVERIFY(HasPictureLinkColour(pixels));
+    }
+
+    void hoverAndClickOnTheTranscript()
+    {
+        QWidget window;
+        window.resize(400, 200);
+        edit.setParent(&window);
+        edit.setGeometry(0, 0, 400, 200);
+        edit.setReadOnly(true);
+        appendQuestion(edit, "1) Name this: ", "[Image:first.bmp]", " (look closely)");
+        appendQuestion(edit, "2) And this: ", "[Image:second.pcx]", "");
+        QStringList opened;
+        PictureLinks links(&edit, [&](const QString& name) { opened << name; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Find the pixels the text area draws in link blue, and a point well away from any.
+        const QImage shown = edit.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QPoint onLink(-1, -1);
+        for (int y = 0; y < shown.height() && onLink.x() < 0; ++y)
+            for (int x = 0; x < shown.width() && onLink.x() < 0; ++x)
+                if (shown.pixel(x, y) == kPictureLinkColour)
+                    onLink = QPoint(x, y);
+        QVERIFY2(onLink.x() >= 0, "the tag is drawn in pure blue");
+        QTextCursor inNumber(edit.document());
+        inNumber.setPosition(2);
+        const QPoint onBlack = edit.cursorRect(inNumber).center();
+        QVERIFY(!HasPictureLinkColour(PointCapture(edit.viewport(), onBlack)));
+
+        QTest::mouseMove(edit.viewport(), onLink);
+        QTRY_COMPARE(GetScreenCursor(), ScreenCursor::HandPoint);
+        QTest::mouseMove(edit.viewport(), onBlack);
+        QTRY_COMPARE(GetScreenCursor(), ScreenCursor::Default);
+
+        // A click into the first question's tag opens its picture; one on black text does nothing.
+        QTextCursor inFirstTag(edit.document());
+        inFirstTag.setPosition(14 + 5);
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(inFirstTag).center());
+        QCOMPARE(opened, QStringList{"first.bmp"});
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, onBlack);
+        QCOMPARE(opened, QStringList{"first.bmp"});
+
+        // Dragging across the second tag selects it and opens nothing.
+        const int second = edit.document()->findBlockByNumber(1).position() + 13;
+        QTextCursor from(edit.document()), to(edit.document());
+        from.setPosition(second);
+        to.setPosition(second + 18);
+        QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(from).center());
+        QTest::mouseMove(edit.viewport(), edit.cursorRect(to).center());
+        QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(to).center());
+        QVERIFY(edit.textCursor().hasSelection());
+        QCOMPARE(opened, QStringList{"first.bmp"});
+        edit.setParent(nullptr);
+        SetScreenCursor(ScreenCursor::Default);
+    }
+};
+
+QTEST_MAIN(TestRichEdit)
+#include "tst_richedit.moc"

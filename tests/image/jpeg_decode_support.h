@@ -1,0 +1,26 @@
+// Runs the program's JPEG decoder on bytes held in memory (through an in-memory data file) and
+// returns what it left in a fresh record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jpeg_test {
+
+struct Decoded {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool invalid = false;
+    uint8_t bitsPerPixel = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Starts the JPEG unit once (it builds its tables at start).
+void StartJpegUnit();
+
+Decoded DecodeJpegBytes(const std::vector<uint8_t>& bytes);
+Decoded DecodeJpegFile(const std::string& path);
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+} // namespace jpeg_test
