@@ -41,6 +41,8 @@ inline void ExpandBgr24(const uint8_t* in, uint32_t* out, int64_t count)
 // Little-endian 32-bit pixels, masked (0x00FFFFFF drops the fourth byte, 0xFFFFFFFF keeps it).
 inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t keep)
 {
+    if (count <= 0)
+        return; // an empty row may have no buffer at all
     if (keep == 0xFFFFFFFFu) {
         std::memcpy(out, in, size_t(count) * 4);
         return;
