@@ -82,9 +82,9 @@ void DecodeBMP(const std::string& fileName, imageData*& list)
     record.width = storedWidth;
     record.height = int32_t(height);
     record.bitsPerPixel = uint8_t(depth);
-    PreparePixels(record, size_t(count));
+    const bool zeroed = PreparePixels(record, size_t(count));
 
-    const DibRows rows{storedWidth, height, depth, topDown};
+    const DibRows rows{storedWidth, height, depth, topDown, zeroed};
     if (indexed) {
         if (!ReadIndexedRows(reader, record, rows)) {
             SetErrorImage(&record);
@@ -92,7 +92,7 @@ void DecodeBMP(const std::string& fileName, imageData*& list)
         }
     } else if (IsSupportedDepth(depth) && dataReachable) {
         ReadDirectRows(reader, record, rows, layout, true);
-    } else {
+    } else if (!zeroed) {
         // Any other depth leaves the picture black, as does pixel data that cannot be reached at all.
         std::fill(record.pixels.begin(), record.pixels.end(), 0u);
     }

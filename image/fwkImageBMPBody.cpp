@@ -50,6 +50,8 @@ bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int d
                 if (!complete) {
                     // The data ended: what was not reached is black.
                     std::fill(out + x + count, out + rows.width, 0u);
+                    if (rows.zeroed)
+                        return true;
                     for (int64_t later = k + 1; later < rows.height; ++later) {
                         const int64_t row = rows.topDown ? later : rows.height - 1 - later;
                         std::fill_n(record.pixels.data() + row * rows.width, rows.width, 0u);
@@ -204,10 +206,10 @@ bool DecodeIconPicture(ImageReader& reader, const uint8_t* header, imageData& re
     record.width = width;
     record.height = height;
     record.bitsPerPixel = uint8_t(depth);
-    PreparePixels(record, size_t(count));
+    const bool zeroed = PreparePixels(record, size_t(count));
     allPixels = others + count;
 
-    const DibRows rows{width, height, depth, false};
+    const DibRows rows{width, height, depth, false, zeroed};
     if (depth <= 8) {
         if (!ReadColourTable(reader, record, ColourTableCount(coloursUsed, depth)))
             return false;

@@ -31,6 +31,7 @@ struct DibRows {
     int64_t height = 0;
     int depth = 0;        // 1, 2, 4, 8, 16, 24 or 32
     bool topDown = false; // first stored row is the top row
+    bool zeroed = false;  // every pixel is 0 before the rows are read
 };
 
 // Entries of the colour table: 2^depth or colours used, held in 8 bits (0 reads 256).

@@ -355,7 +355,7 @@ void DecodeTGA(const std::string& fileName, imageData*& list)
             SetErrorImage(&record);
             return;
         }
-    } else {
+    } else if (count > 0) {
         std::vector<uint8_t> row(size_t(width) * size_t(bytesPerPixel));
         RowStore store{size_t(count), size_t(width)};
         for (int64_t k = 0; k < height; ++k) {

@@ -41,6 +41,8 @@ inline void ExpandBgr24(const uint8_t* in, uint32_t* out, int64_t count)
 // Little-endian 32-bit pixels, masked (0x00FFFFFF drops the fourth byte, 0xFFFFFFFF keeps it).
 inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t keep)
 {
+    if (count <= 0)
+        return; // an empty row may have no buffer at all
     if (keep == 0xFFFFFFFFu) {
         std::memcpy(out, in, size_t(count) * 4);
         return;
@@ -54,11 +56,14 @@ inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t
 
 // Sizes the pixel array for count pixels that the decoder goes on to write, every one of them. A record
 // that already holds exactly count pixels (LoadImage on a list that held a picture of that size) keeps
-// them instead of clearing them first; a decoder that ends up writing fewer clears the rest itself.
-inline void PreparePixels(imageData& record, size_t count)
+// them instead of clearing them first; a decoder that ends up writing fewer clears the rest itself when
+// this returns false (true: every pixel is 0 now).
+inline bool PreparePixels(imageData& record, size_t count)
 {
-    if (record.pixels.size() != count)
-        record.pixels.assign(count, 0);
+    if (record.pixels.size() == count)
+        return count == 0;
+    record.pixels.assign(count, 0);
+    return true;
 }
 
 // Puts converted rows into a large picture. Pictures above a few megabytes are written with streaming

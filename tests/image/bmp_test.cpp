@@ -173,22 +173,22 @@ TEST_F(BmpDecoder, FailureRows)
         BmpSpec s = Rgb24(1, 1);
         s.depth = 16, s.compression = 3, s.pixelData.clear();
         Bytes f = MakeBmp(s);
-        f.resize(54 + 8);
+        f = Concat({f, Bytes(8, 0)}); // two of the three masks
         cases.push_back({"bit-field masks short", f, Outcome::ErrorPicture});
     }
     {
         Bytes f = MakeBmp(Pal8(2, 2));
-        f.resize(54 + 5);
+        f = Prefix(f, 54 + 5);
         cases.push_back({"colour table short", f, Outcome::ErrorPicture});
     }
     {
         Bytes f = MakeBmp(Pal8(5, 3));
-        f.resize(f.size() - 9);
+        f = WithoutLast(f, 9);
         cases.push_back({"8-bit pixel data short", f, Outcome::ErrorPicture});
     }
     {
         Bytes f = MakeBmp(Pal8(5, 3));
-        f.resize(f.size() - 3);
+        f = WithoutLast(f, 3);
         cases.push_back({"8-bit padding of the last row missing", f, Outcome::ErrorPicture});
     }
     {
@@ -266,14 +266,14 @@ TEST_F(BmpDecoder, UnreadPixelsStillGiveAPictureOfTheHeadersSize)
     }
     {
         Bytes f = MakeBmp(Rgb24(6, 4));
-        f.resize(f.size() - 30);
+        f = WithoutLast(f, 30);
         cases.push_back({"24-bit pixel data short", f, 6, 4, 24, false});
     }
     {
         BmpSpec s = Rgb24(6, 4);
         s.depth = 32;
         Bytes f = MakeBmp(s);
-        f.resize(60);
+        f = Prefix(f, 60);
         cases.push_back({"32-bit pixel data short", f, 6, 4, 32, false});
     }
     for (const Case& c : cases) {

@@ -127,7 +127,7 @@ TEST_F(FastPaths, PcxMatchesThePlainRules)
                 b = uint8_t(b % 128);
         const bool fixedSize = index < 6;
         if (!fixedSize && random() % 3 == 0)
-            data.resize(data.size() / 3);
+            data = Prefix(data, data.size() / 3);
         auto decoded = std::make_unique<DecodedList>(folder.write("random.pcx", Concat({PcxHeader(spec), data})));
         const auto expected = PlainPcx(data, s.planes, s.width, s.height, s.bytesPerLine);
         EXPECT_TRUE(expected || !fixedSize);
@@ -163,7 +163,7 @@ TEST_F(FastPaths, TgaRunLengthMatchesThePlainRules)
             produced += h >= 128 ? size_t(h) - 127 : size_t(h) + 1;
         }
         if (random() % 3 == 0)
-            data.resize(size_t(random() % (data.size() + 1)));
+            data = Prefix(data, size_t(random() % (data.size() + 1)));
         const Bytes file = Concat({TgaHeader(10, uint16_t(s.width), uint16_t(s.height), uint8_t(s.depth),
                                              s.topDown ? 0x20 : 0),
                                    data});
@@ -219,7 +219,7 @@ TEST_F(FastPaths, ReusedRecordKeepsNothingOfTheOldPicture)
     BmpSpec odd = other;
     odd.depth = 30000;
     Bytes shortBmp = MakeBmp(other);
-    shortBmp.resize(54 + 24 * 2);
+    shortBmp = Prefix(shortBmp, 54 + 24 * 2);
     const Case cases[] = {
         {"short.bmp", shortBmp},
         {"odd.bmp", MakeBmp(odd)},

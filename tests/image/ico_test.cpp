@@ -155,17 +155,17 @@ TEST_F(IcoDecoder, AFaultEndsDecodingAndKeepsEarlierPictures)
     }
     {
         Bytes f = MakeIco({good, MakeIconDib(Picture(4, 4, 32, 2))});
-        f.resize(f.size() - 2);
+        f = WithoutLast(f, 2);
         cases.push_back({"mask short", f, 2, 1});
     }
     {
         Bytes f = MakeIco({MakeIconDib(Picture(4, 4, 8, 2))});
-        f.resize(6 + 16 + 40 + 1024 + 5);
+        f = Prefix(f, 6 + 16 + 40 + 1024 + 5);
         cases.push_back({"8-bit pixel data short", f, 1, 0});
     }
     {
         Bytes f = MakeIco({MakeIconDib(Picture(4, 4, 8, 2))});
-        f.resize(6 + 16 + 40 + 100);
+        f = Prefix(f, 6 + 16 + 40 + 100);
         cases.push_back({"colour table short", f, 1, 0});
     }
     {
@@ -181,7 +181,7 @@ TEST_F(IcoDecoder, AFaultEndsDecodingAndKeepsEarlierPictures)
     cases.push_back({"directory short", Bytes{0, 0, 1, 0, 3}, 1, 0});
     {
         Bytes f = MakeIco({good, good});
-        f.resize(30);
+        f = Prefix(f, 30);
         cases.push_back({"entries short", f, 1, 0});
     }
     cases.push_back({"no pictures", Bytes{0, 0, 2, 0, 0, 0}, 1, 0});
@@ -226,7 +226,7 @@ TEST_F(IcoDecoder, PixelLimitCoversTheWholeList)
     // Let every entry point at the one stored picture.
     for (int i = 1; i < 3; ++i)
         std::copy_n(file.begin() + 6 + 12, 4, file.begin() + 6 + 16 * i + 12);
-    file.resize(6 + 48 + big.size());
+    file = Prefix(file, 6 + 48 + big.size());
     auto decoded = decode(file);
     ASSERT_EQ(decoded->count(), 2);
     EXPECT_FALSE(decoded->at(0).invalid);

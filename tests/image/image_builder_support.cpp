@@ -30,6 +30,16 @@ Bytes Concat(const std::vector<Bytes>& parts)
     return out;
 }
 
+Bytes Prefix(const Bytes& bytes, size_t count)
+{
+    return Bytes(bytes.begin(), bytes.begin() + long(std::min(count, bytes.size())));
+}
+
+Bytes WithoutLast(const Bytes& bytes, size_t count)
+{
+    return Prefix(bytes, bytes.size() - std::min(count, bytes.size()));
+}
+
 Bytes PackDibRows(int width, int height, int depth, const std::vector<uint32_t>& values, bool topDown)
 {
     const size_t dataBytes = (size_t(depth) * size_t(width) + 7) / 8;
@@ -43,7 +53,7 @@ Bytes PackDibRows(int width, int height, int depth, const std::vector<uint32_t>&
             if (depth >= 8) {
                 for (int b = 0; b < depth / 8; ++b)
                     row[size_t(x) * size_t(depth / 8) + size_t(b)] = uint8_t(v >> (8 * b));
-            } else {
+            } else if (8 % depth == 0) { // depths that do not divide a byte are left 0
                 const size_t bit = size_t(x) * size_t(depth);
                 row[bit / 8] |= uint8_t(v << (8 - depth - bit % 8));
             }

@@ -15,6 +15,9 @@ void Put16(Bytes& out, uint32_t value);
 void Put32(Bytes& out, uint32_t value);
 void PutText(Bytes& out, const std::string& text);
 Bytes Concat(const std::vector<Bytes>& parts);
+// The first count bytes (all of them when there are fewer), and all but the last count bytes.
+Bytes Prefix(const Bytes& bytes, size_t count);
+Bytes WithoutLast(const Bytes& bytes, size_t count);
 
 // Rows of depth-bit values (indexes, or raw 16/24/32-bit pixels), given top row first, packed most
 // significant bit first, each row padded to 4 bytes, stored bottom-up (or top-down).

@@ -145,6 +145,19 @@ TEST_F(TgaDecoder, EmptyPicture)
     }
 }
 
+// Found by fuzzing: an uncompressed 38-bit picture of width 0. Its empty rows were converted from and
+// into buffers that do not exist.
+TEST_F(TgaDecoder, ZeroWidthFromAFuzzedFile)
+{
+    DecodedList decoded(std::string(ZEB_FIXTURES_DIR) + "/image/tga-zero-width-38-bit.tga");
+    EXPECT_FALSE(decoded.first->invalid);
+    EXPECT_TRUE(decoded.first->loaded);
+    EXPECT_EQ(decoded.first->width, 0);
+    EXPECT_EQ(decoded.first->height, 4);
+    EXPECT_EQ(decoded.first->bitsPerPixel, 38);
+    EXPECT_TRUE(decoded.first->pixels.empty());
+}
+
 TEST_F(TgaDecoder, TruncationAtEveryLength)
 {
     const Bytes raw = Concat({TgaHeader(2, 3, 2, 32, 0), Bytes(24, 0x41)});
