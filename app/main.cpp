@@ -5,41 +5,9 @@
 #include <iostream>
 
 #include "app/UntMain.h"
+#include "app/core/ProgramUnits.h"
 #include "app/core/QuizCheck.h"
-#include "framework/fwkDataFile.h"
-#include "framework/fwkHistory.h"
-#include "framework/fwkIni.h"
-#include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
-#include "image/fwkImage.h"
-#include "image/fwkImageGIF.h"
-#include "image/fwkImageJPG.h"
-
-namespace {
-void startFrameworkUnits()
-{
-    StartLog();
-    StartDataFile();
-    StartUtilities();
-    StartImageJPG();
-    StartImageGIF();
-    StartImage();
-    StartIni();
-    StartHistory();
-}
-
-void stopFrameworkUnits()
-{
-    StopHistory();
-    StopIni();
-    StopImage();
-    StopImageGIF();
-    StopImageJPG();
-    StopUtilities();
-    StopDataFile();
-    StopLog();
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,13 +20,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(appTitle);
     QApplication::setWindowIcon(QIcon(":/icons/marvoke-zeb-256.png"));
     QGuiApplication::setDesktopFileName("marvoke-zeb");
-    startFrameworkUnits();
+    StartProgramUnits();
     int exitCode = 0;
     {
         TmainForm mainForm;
         mainForm.show();
         exitCode = QApplication::exec();
     }
-    stopFrameworkUnits();
+    StopProgramUnits();
     return exitCode;
 }

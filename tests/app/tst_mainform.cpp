@@ -19,6 +19,7 @@
 
 #include "app/AnswerPanel.h"
 #include "app/UntMain.h"
+#include "app/core/ProgramUnits.h"
 #include "app/core/RandomSource.h"
 #include "framework/fwkDataFile.h"
 #include "framework/fwkHistory.h"
@@ -106,14 +107,7 @@ private slots:
         qputenv("XDG_DATA_HOME", (home->path() + "/data").toUtf8());
         qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
         SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {});
-        StartLog();
-        StartDataFile();
-        StartUtilities();
-        StartImageJPG();
-        StartImageGIF();
-        StartImage();
-        StartIni();
-        StartHistory();
+        StartProgramUnits();
         boxes.clear();
         answers.clear();
         SetMessageBoxHandler([this](const MessageBoxRequest& request) {
@@ -133,14 +127,7 @@ private slots:
         }
         SetMessageBoxHandler({});
         std::remove(performanceFile().c_str());
-        StopHistory();
-        StopIni();
-        StopImage();
-        StopImageGIF();
-        StopImageJPG();
-        StopUtilities();
-        StopDataFile();
-        StopLog();
+        StopProgramUnits();
         home.reset();
     }
 

@@ -19,6 +19,7 @@
 #include "app/PictureLinks.h"
 #include "app/ScreenCursor.h"
 #include "app/UntMain.h"
+#include "app/core/ProgramUnits.h"
 #include "app/core/RandomSource.h"
 #include "dialogs/UntAbout.h"
 #include "dialogs/UntExtensionCheck.h"
@@ -175,14 +176,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
         qputenv("PATH", (home->path() + "/no-tools").toUtf8()); // no desktop database tools run
         SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {});
-        StartLog();
-        StartDataFile();
-        StartUtilities();
-        StartImageJPG();
-        StartImageGIF();
-        StartImage();
-        StartIni();
-        StartHistory();
+        StartProgramUnits();
         boxes.clear();
         opened.clear();
         SetMessageBoxHandler([this](const MessageBoxRequest& request) {
@@ -206,14 +200,7 @@ private slots:
         SetDocumentOpener({});
         SetMessageBoxHandler({});
         OverrideAppFolder("");
-        StopHistory();
-        StopIni();
-        StopImage();
-        StopImageGIF();
-        StopImageJPG();
-        StopUtilities();
-        StopDataFile();
-        StopLog();
+        StopProgramUnits();
         home.reset();
     }
 
