@@ -140,18 +140,18 @@ private:
         frameComponents_.clear();
         bool identifiersKnown = true;
         for (int i = 0; i < count; ++i) {
-            uint8_t spec[3];
-            if (!read(spec, 3))
+            uint8_t componentBytes[3];
+            if (!read(componentBytes, 3))
                 return false;
-            if (spec[0] < 1 || spec[0] > 5) {
+            if (componentBytes[0] < 1 || componentBytes[0] > 5) {
                 identifiersKnown = false;
                 continue;
             }
-            ComponentSpec& component = components_[spec[0]];
-            component.h = spec[1] >> 4;
-            component.v = spec[1] & 15;
-            component.quantTable = spec[2];
-            frameComponents_.push_back(spec[0]);
+            ComponentSpec& component = components_[componentBytes[0]];
+            component.h = componentBytes[1] >> 4;
+            component.v = componentBytes[1] & 15;
+            component.quantTable = componentBytes[2];
+            frameComponents_.push_back(componentBytes[0]);
         }
         if (!identifiersKnown || !supportedLayout()) {
             leaveEmpty();
@@ -247,14 +247,14 @@ private:
             return;
         std::vector<uint8_t> ids;
         for (int i = 0; i < count; ++i) {
-            uint8_t spec[2];
-            if (!read(spec, 2))
+            uint8_t componentBytes[2];
+            if (!read(componentBytes, 2))
                 return;
-            if (spec[0] >= 1 && spec[0] <= 5) {
-                components_[spec[0]].dcTable = spec[1] >> 4;
-                components_[spec[0]].acTable = spec[1] & 15;
+            if (componentBytes[0] >= 1 && componentBytes[0] <= 5) {
+                components_[componentBytes[0]].dcTable = componentBytes[1] >> 4;
+                components_[componentBytes[0]].acTable = componentBytes[1] & 15;
             }
-            ids.push_back(spec[0]);
+            ids.push_back(componentBytes[0]);
         }
         // One interleaved scan of exactly the frame's components is decoded; anything else (one
         // scan per component, a component the frame lacks) cannot give a whole picture.

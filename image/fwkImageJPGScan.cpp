@@ -352,22 +352,22 @@ void DecodeScan(ByteSource& in, const ScanSetup& setup, imageData& record)
     int32_t hMax = 1;
     int32_t vMax = 1;
     for (int i = 0; i < count; ++i) {
-        const ComponentSpec& spec = setup.components[setup.greyComponent != 0 ? setup.greyComponent : i + 1];
+        const ComponentSpec& frameComponent = setup.components[setup.greyComponent != 0 ? setup.greyComponent : i + 1];
         Component& component = components[i];
         // A single component is coded one block per MCU whatever its sampling factors say.
         if (count == 3) {
-            component.h = spec.h;
-            component.v = spec.v;
+            component.h = frameComponent.h;
+            component.v = frameComponent.v;
         }
         hMax = std::max(hMax, component.h);
         vMax = std::max(vMax, component.v);
-        if (spec.dcTable > 3 || spec.acTable > 3 || spec.quantTable > 3)
+        if (frameComponent.dcTable > 3 || frameComponent.acTable > 3 || frameComponent.quantTable > 3)
             return;
-        component.dc = &setup.dcTables[spec.dcTable];
-        component.ac = &setup.acTables[spec.acTable];
+        component.dc = &setup.dcTables[frameComponent.dcTable];
+        component.ac = &setup.acTables[frameComponent.acTable];
         if (!component.dc->defined() || !component.ac->defined())
             return;
-        component.quant = setup.quantTables[spec.quantTable];
+        component.quant = setup.quantTables[frameComponent.quantTable];
     }
     if (hMax > 2 || vMax > 2)
         return;

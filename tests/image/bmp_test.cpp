@@ -20,7 +20,7 @@ protected:
 
 struct PixelCase {
     const char* what;
-    BmpSpec spec;
+    BmpSpec desc;
     int width, height;
     std::vector<uint32_t> expected; // top row first
 };
@@ -109,13 +109,13 @@ TEST_F(BmpDecoder, DecodesEveryDepthOfTheSubset)
         cases.push_back({"top-down", s, 2, 2, {1, 2, 3, 4}});
     }
     for (const PixelCase& c : cases) {
-        auto decoded = decode(MakeBmp(c.spec));
+        auto decoded = decode(MakeBmp(c.desc));
         const imageData& r = *decoded->first;
         EXPECT_FALSE(r.invalid) << c.what;
         EXPECT_TRUE(r.loaded) << c.what;
         EXPECT_EQ(r.width, c.width) << c.what;
         EXPECT_EQ(r.height, c.height) << c.what;
-        EXPECT_EQ(r.bitsPerPixel, c.spec.depth) << c.what;
+        EXPECT_EQ(r.bitsPerPixel, c.desc.depth) << c.what;
         EXPECT_EQ(r.pixels, c.expected) << c.what;
     }
 }

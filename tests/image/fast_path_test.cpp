@@ -115,9 +115,9 @@ TEST_F(FastPaths, PcxMatchesThePlainRules)
                          int(random() % 12)});
     for (size_t index = 0; index < sizes.size(); ++index) {
         const Size& s = sizes[index];
-        PcxSpec spec;
-        spec.planes = uint8_t(s.planes), spec.bitsPerPlane = uint8_t(s.bits);
-        spec.xMax = uint16_t(s.width - 1), spec.yMax = uint16_t(s.height - 1), spec.bytesPerLine = uint16_t(s.bytesPerLine);
+        PcxSpec desc;
+        desc.planes = uint8_t(s.planes), desc.bitsPerPlane = uint8_t(s.bits);
+        desc.xMax = uint16_t(s.width - 1), desc.yMax = uint16_t(s.height - 1), desc.bytesPerLine = uint16_t(s.bytesPerLine);
         // Plenty of runs, plain bytes and runs that cross the line's end.
         const size_t lineBytes = size_t(s.planes) * size_t(s.bytesPerLine);
         // Every byte fills at least one line byte, so the data suffice unless they are cut.
@@ -128,7 +128,7 @@ TEST_F(FastPaths, PcxMatchesThePlainRules)
         const bool fixedSize = index < 6;
         if (!fixedSize && random() % 3 == 0)
             data = Prefix(data, data.size() / 3);
-        auto decoded = std::make_unique<DecodedList>(folder.write("random.pcx", Concat({PcxHeader(spec), data})));
+        auto decoded = std::make_unique<DecodedList>(folder.write("random.pcx", Concat({PcxHeader(desc), data})));
         const auto expected = PlainPcx(data, s.planes, s.width, s.height, s.bytesPerLine);
         EXPECT_TRUE(expected || !fixedSize);
         if (!expected) {

@@ -62,47 +62,47 @@ Bytes PackDibRows(int width, int height, int depth, const std::vector<uint32_t>&
     return out;
 }
 
-Bytes MakeBmp(const BmpSpec& spec)
+Bytes MakeBmp(const BmpSpec& desc)
 {
     Bytes info;
-    Put32(info, spec.headerSize);
-    Put32(info, uint32_t(spec.width));
-    Put32(info, uint32_t(spec.height));
+    Put32(info, desc.headerSize);
+    Put32(info, uint32_t(desc.width));
+    Put32(info, uint32_t(desc.height));
     Put16(info, 1);
-    Put16(info, spec.depth);
-    Put32(info, spec.compression);
-    Put32(info, uint32_t(spec.pixelData.size()));
+    Put16(info, desc.depth);
+    Put32(info, desc.compression);
+    Put32(info, uint32_t(desc.pixelData.size()));
     Put32(info, 2835);
     Put32(info, 2835);
-    Put32(info, spec.coloursUsed);
+    Put32(info, desc.coloursUsed);
     Put32(info, 0);
-    Bytes extra(spec.headerSize > 40 ? spec.headerSize - 40 : 0, 0);
+    Bytes extra(desc.headerSize > 40 ? desc.headerSize - 40 : 0, 0);
     Bytes masks;
-    for (uint32_t m : spec.masks)
+    for (uint32_t m : desc.masks)
         Put32(masks, m);
     if (extra.size() >= masks.size())
         std::copy(masks.begin(), masks.end(), extra.begin());
     else
         extra = masks;
     Bytes palette;
-    for (uint32_t c : spec.palette) {
+    for (uint32_t c : desc.palette) {
         palette.push_back(uint8_t(c));
         palette.push_back(uint8_t(c >> 8));
         palette.push_back(uint8_t(c >> 16));
         palette.push_back(0);
     }
-    const uint32_t offset = spec.pixelOffset >= 0 ? uint32_t(spec.pixelOffset)
+    const uint32_t offset = desc.pixelOffset >= 0 ? uint32_t(desc.pixelOffset)
                                                   : uint32_t(14 + info.size() + extra.size() + palette.size());
     Bytes file;
     PutText(file, "BM");
-    Put32(file, uint32_t(14 + info.size() + extra.size() + palette.size() + spec.pixelData.size()));
+    Put32(file, uint32_t(14 + info.size() + extra.size() + palette.size() + desc.pixelData.size()));
     Put32(file, 0);
     Put32(file, offset);
     Bytes out = Concat({file, info, extra, palette});
     // A gap before the pixel data is filled; an offset far beyond the file is left pointing past its end.
     if (out.size() < offset && offset - out.size() <= 65536)
         out.resize(offset, 0);
-    out.insert(out.end(), spec.pixelData.begin(), spec.pixelData.end());
+    out.insert(out.end(), desc.pixelData.begin(), desc.pixelData.end());
     return out;
 }
 
@@ -189,23 +189,23 @@ Bytes MakeAni(const std::vector<Bytes>& chunks)
     return Chunk("RIFF", data);
 }
 
-Bytes PcxHeader(const PcxSpec& spec)
+Bytes PcxHeader(const PcxSpec& desc)
 {
     Bytes out(128, 0);
     out[0] = 10;
-    out[1] = spec.version;
+    out[1] = desc.version;
     out[2] = 1;
-    out[3] = spec.bitsPerPlane;
+    out[3] = desc.bitsPerPlane;
     auto put16At = [&](size_t at, uint16_t v) {
         out[at] = uint8_t(v);
         out[at + 1] = uint8_t(v >> 8);
     };
-    put16At(4, spec.xMin);
-    put16At(6, spec.yMin);
-    put16At(8, spec.xMax);
-    put16At(10, spec.yMax);
-    out[65] = spec.planes;
-    put16At(66, spec.bytesPerLine);
+    put16At(4, desc.xMin);
+    put16At(6, desc.yMin);
+    put16At(8, desc.xMax);
+    put16At(10, desc.yMax);
+    out[65] = desc.planes;
+    put16At(66, desc.bytesPerLine);
     return out;
 }
 

@@ -35,7 +35,7 @@ struct BmpSpec {
     Bytes pixelData;
     int64_t pixelOffset = -1;      // -1: right after the palette
 };
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpSpec& desc);
 
 struct IconPicture {
     int32_t width = 0;
@@ -67,7 +67,7 @@ struct PcxSpec {
     uint8_t planes = 1;
     uint16_t bytesPerLine = 0;
 };
-Bytes PcxHeader(const PcxSpec& spec);
+Bytes PcxHeader(const PcxSpec& desc);
 // Run-length encodes one line the simple way (runs of 2 or more and bytes of 192 and above as runs).
 Bytes PcxEncode(const Bytes& line);
 // The 769-byte trailer: marker 12 and 256 RGB entries.

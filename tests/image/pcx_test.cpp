@@ -17,7 +17,7 @@ protected:
     }
 };
 
-PcxSpec Spec(uint8_t planes, uint8_t bits, int width, int height, int bytesPerLine)
+PcxSpec MakePcxSpec(uint8_t planes, uint8_t bits, int width, int height, int bytesPerLine)
 {
     PcxSpec s;
     s.planes = planes, s.bitsPerPlane = bits;
@@ -43,7 +43,7 @@ TEST_F(PcxDecoder, WidthAndHeightComeFromTheHeaderBounds)
         int width, height;
     };
     for (const Case& c : {Case{0, 99, 0, 0, 100, 1}, Case{10, 10, 5, 6, 1, 2}, Case{3, 17, 100, 102, 15, 3}}) {
-        PcxSpec s = Spec(1, 1, 1, 1, (c.width + 7) / 8);
+        PcxSpec s = MakePcxSpec(1, 1, 1, 1, (c.width + 7) / 8);
         s.xMin = c.xMin, s.xMax = c.xMax, s.yMin = c.yMin, s.yMax = c.yMax;
         Bytes data;
         for (int y = 0; y < c.height; ++y)
@@ -57,7 +57,7 @@ TEST_F(PcxDecoder, WidthAndHeightComeFromTheHeaderBounds)
 
 TEST_F(PcxDecoder, MonochromeIsWhiteForOneBits)
 {
-    PcxSpec s = Spec(1, 1, 10, 1, 2);
+    PcxSpec s = MakePcxSpec(1, 1, 10, 1, 2);
     auto decoded = decode(Concat({PcxHeader(s), Lines({{0b10100000, 0b01000000}})}));
     const std::vector<uint32_t> expected = {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF};
     EXPECT_EQ(decoded->first->pixels, expected);
@@ -67,7 +67,7 @@ TEST_F(PcxDecoder, MonochromeIsWhiteForOneBits)
 
 TEST_F(PcxDecoder, IndexedColoursComeFromThePaletteAtTheEnd)
 {
-    const PcxSpec s = Spec(1, 8, 3, 2, 4);
+    const PcxSpec s = MakePcxSpec(1, 8, 3, 2, 4);
     const Bytes rows = Lines({{0, 1, 2, 0}, {2, 1, 0, 0}});
     {
         auto decoded = decode(Concat({PcxHeader(s), rows, PcxPalette({0x102030, 0x405060, 0x708090})}));
@@ -94,7 +94,7 @@ TEST_F(PcxDecoder, IndexedColoursComeFromThePaletteAtTheEnd)
 
 TEST_F(PcxDecoder, ThreePlanesWithRunsCrossingPlanes)
 {
-    const PcxSpec s = Spec(3, 8, 4, 1, 4);
+    const PcxSpec s = MakePcxSpec(3, 8, 4, 1, 4);
     // Red 9 9 9 9, green 9 9 1 2, blue 3 4 5 6: the run of nine 9s crosses from red into green.
     const Bytes data = {192 + 6, 9, 1, 2, 3, 4, 5, 6};
     auto decoded = decode(Concat({PcxHeader(s), data}));
@@ -104,7 +104,7 @@ TEST_F(PcxDecoder, ThreePlanesWithRunsCrossingPlanes)
 
 TEST_F(PcxDecoder, RunLengthEdgeCases)
 {
-    const PcxSpec s = Spec(1, 8, 4, 2, 4);
+    const PcxSpec s = MakePcxSpec(1, 8, 4, 2, 4);
     const Bytes greyPalette = [] {
         Bytes p = PcxPalette({});
         p[0] = 0;
@@ -129,30 +129,30 @@ TEST_F(PcxDecoder, RunLengthEdgeCases)
 TEST_F(PcxDecoder, WidthLargerThanTheLineReadsZeros)
 {
     {
-        auto decoded = decode(Concat({PcxHeader(Spec(1, 1, 20, 1, 1)), PcxEncode({0xFF})}));
+        auto decoded = decode(Concat({PcxHeader(MakePcxSpec(1, 1, 20, 1, 1)), PcxEncode({0xFF})}));
         std::vector<uint32_t> expected(20, 0);
         std::fill_n(expected.begin(), 8, 0xFFFFFF);
         EXPECT_EQ(decoded->first->pixels, expected);
     }
     {
         Bytes palette = PcxPalette({0x000000, 0x111111, 0x222222});
-        auto decoded = decode(Concat({PcxHeader(Spec(1, 8, 5, 1, 2)), Bytes{1, 2}, palette}));
+        auto decoded = decode(Concat({PcxHeader(MakePcxSpec(1, 8, 5, 1, 2)), Bytes{1, 2}, palette}));
         EXPECT_EQ(decoded->first->pixels, (std::vector<uint32_t>{0x111111, 0x222222, 0, 0, 0}));
     }
     {
         // Positions of the documented layout inside the line are kept; beyond it they read 0.
-        auto decoded = decode(Concat({PcxHeader(Spec(3, 8, 3, 1, 1)), Bytes{1, 2, 3}}));
+        auto decoded = decode(Concat({PcxHeader(MakePcxSpec(3, 8, 3, 1, 1)), Bytes{1, 2, 3}}));
         EXPECT_EQ(decoded->first->pixels, (std::vector<uint32_t>{0x010203, 0x020300, 0x030000}));
     }
     {
-        auto decoded = decode(Concat({PcxHeader(Spec(3, 8, 3, 2, 0))}));
+        auto decoded = decode(Concat({PcxHeader(MakePcxSpec(3, 8, 3, 2, 0))}));
         EXPECT_EQ(decoded->first->pixels, std::vector<uint32_t>(6, 0));
     }
 }
 
 TEST_F(PcxDecoder, FailureRows)
 {
-    const PcxSpec rgb = Spec(3, 8, 2, 2, 2);
+    const PcxSpec rgb = MakePcxSpec(3, 8, 2, 2, 2);
     const Bytes rgbHeader = PcxHeader(rgb);
     const Bytes rgbData = Lines({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
     struct Case {
@@ -162,15 +162,15 @@ TEST_F(PcxDecoder, FailureRows)
     std::vector<Case> cases = {
         {"header short", Bytes(rgbHeader.begin(), rgbHeader.begin() + 127)},
         {"data end before the picture", Concat({PcxHeader(rgb), Bytes(rgbData.begin(), rgbData.end() - 1)})},
-        {"data end inside a run", Concat({PcxHeader(Spec(1, 1, 8, 1, 1)), Bytes{193}})},
-        {"four planes of 1 bit", Concat({PcxHeader(Spec(4, 1, 8, 1, 1)), Bytes(4, 0)})},
-        {"one plane of 4 bits", Concat({PcxHeader(Spec(1, 4, 2, 1, 1)), Bytes(1, 0)})},
-        {"two planes of 8 bits", Concat({PcxHeader(Spec(2, 8, 1, 1, 1)), Bytes(2, 0)})},
-        {"256 colours in a file too short for the marker", Concat({PcxHeader(Spec(1, 8, 2, 1, 2)), Bytes{1, 2}})},
-        {"65535 by 65535 pixels", PcxHeader(Spec(3, 8, 65535, 65535, 0))},
+        {"data end inside a run", Concat({PcxHeader(MakePcxSpec(1, 1, 8, 1, 1)), Bytes{193}})},
+        {"four planes of 1 bit", Concat({PcxHeader(MakePcxSpec(4, 1, 8, 1, 1)), Bytes(4, 0)})},
+        {"one plane of 4 bits", Concat({PcxHeader(MakePcxSpec(1, 4, 2, 1, 1)), Bytes(1, 0)})},
+        {"two planes of 8 bits", Concat({PcxHeader(MakePcxSpec(2, 8, 1, 1, 1)), Bytes(2, 0)})},
+        {"256 colours in a file too short for the marker", Concat({PcxHeader(MakePcxSpec(1, 8, 2, 1, 2)), Bytes{1, 2}})},
+        {"65535 by 65535 pixels", PcxHeader(MakePcxSpec(3, 8, 65535, 65535, 0))},
     };
     {
-        PcxSpec s = Spec(1, 1, 8, 1, 1);
+        PcxSpec s = MakePcxSpec(1, 1, 8, 1, 1);
         s.xMin = 10, s.xMax = 5;
         cases.push_back({"x maximum below the minimum", Concat({PcxHeader(s), Bytes{0}})});
     }
@@ -183,7 +183,7 @@ TEST_F(PcxDecoder, FailureRows)
 
 TEST_F(PcxDecoder, EmptyPictureReadsNoRows)
 {
-    PcxSpec s = Spec(4, 1, 8, 1, 1); // unsupported, but with no row it is never converted
+    PcxSpec s = MakePcxSpec(4, 1, 8, 1, 1); // unsupported, but with no row it is never converted
     s.yMin = 4, s.yMax = 3;
     auto decoded = decode(PcxHeader(s));
     EXPECT_FALSE(decoded->first->invalid);
@@ -206,12 +206,12 @@ TEST_F(PcxDecoder, NoPlanesAndNoRowsFromAFuzzedFile)
 
 TEST_F(PcxDecoder, TruncationAtEveryLength)
 {
-    const Bytes rgb = Concat({PcxHeader(Spec(3, 8, 3, 2, 4)), Lines({Bytes(12, 200), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}})});
+    const Bytes rgb = Concat({PcxHeader(MakePcxSpec(3, 8, 3, 2, 4)), Lines({Bytes(12, 200), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}})});
     for (size_t n = 0; n < rgb.size(); ++n) {
         auto decoded = decode(Bytes(rgb.begin(), rgb.begin() + long(n)));
         EXPECT_TRUE(decoded->first->invalid) << n;
     }
-    const Bytes indexed = Concat({PcxHeader(Spec(1, 8, 3, 2, 4)), Lines({{1, 2, 3, 0}, {3, 2, 1, 0}}), PcxPalette({1, 2, 3, 4})});
+    const Bytes indexed = Concat({PcxHeader(MakePcxSpec(1, 8, 3, 2, 4)), Lines({{1, 2, 3, 0}, {3, 2, 1, 0}}), PcxPalette({1, 2, 3, 4})});
     for (size_t n = 0; n < indexed.size(); ++n) {
         auto decoded = decode(Bytes(indexed.begin(), indexed.begin() + long(n)));
         const imageData& r = *decoded->first;
