@@ -120,8 +120,11 @@ bool PresentNextQuestion(quiz& q, int32_t lastQuestion, RandomSource& random, Pr
         SubstituteAnswerVerbose(verbose, record, out.order);
         out.displayTexts[size_t(p - 1)] = std::move(display);
         out.tags[size_t(p - 1)] = answerNumber == 1 ? 1 : 0;
-        if (answerNumber == 1)
-            record.correctText = std::move(verbose);
+        if (answerNumber == 1) {
+            if (!q.shownTexts)
+                q.shownTexts = std::make_shared<std::deque<std::string>>();
+            record.correctText = q.shownTexts->emplace_back(std::move(verbose));
+        }
     }
     ++q.shownCount;
     return true;

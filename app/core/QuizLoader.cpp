@@ -18,82 +18,58 @@ const char* const kQuizUnableToStartMessage =
     "Unable to start quiz.  Please ensure that the quiz is not currently in use by another application.";
 const char* const kQuizNoQuestionsMessage = "The selected quiz does not contain any questions to ask.";
 
-QuizLineReader::QuizLineReader(std::string_view text) : text_(text) {}
-
 namespace {
 constexpr char kEndOfFile = 0x1A;
 
 bool isStop(char c) { return c == '\r' || c == '\n' || c == kEndOfFile; }
 
-// One bit per byte of `data[0..count)` (count at most 64): set for CR, LF and the end-of-file mark.
-uint64_t stopMask(const char* data, size_t count)
+// The line ends among `data[0..count)` (count at most 64), one bit per byte: every CR, LF and end-of-file
+// mark, except an LF or mark right after a CR, which belongs to that CR's line end. `afterCR` says whether
+// the byte before `data` was a CR and is set for the next block.
+[[gnu::always_inline]] inline uint64_t stopMask(const char* data, size_t count, uint64_t& afterCR)
 {
+    uint64_t stops = 0;
+    uint64_t crs = 0;
 #if defined(__SSE2__)
     if (count == 64) {
+        // LF (0x0A) and the end mark (0x1A) differ in one bit only, so one comparison finds both.
+        const __m128i lfOrEof = _mm_set1_epi8('\n');
+        const __m128i withoutBit4 = _mm_set1_epi8(char(~0x10));
         const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i eof = _mm_set1_epi8(kEndOfFile);
-        uint64_t mask = 0;
         for (int part = 0; part < 4; ++part) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
-            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                                              _mm_cmpeq_epi8(bytes, eof));
-            mask |= uint64_t(uint32_t(_mm_movemask_epi8(hits))) << (16 * part);
+            const __m128i isCR = _mm_cmpeq_epi8(bytes, cr);
+            const __m128i isStop = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(bytes, withoutBit4), lfOrEof), isCR);
+            stops |= uint64_t(uint32_t(_mm_movemask_epi8(isStop))) << (16 * part);
+            crs |= uint64_t(uint32_t(_mm_movemask_epi8(isCR))) << (16 * part);
         }
-        return mask;
-    }
+    } else
 #endif
-    uint64_t mask = 0;
-    for (size_t i = 0; i < count; ++i)
-        mask |= uint64_t(isStop(data[i])) << i;
-    return mask;
+    {
+        for (size_t i = 0; i < count; ++i) {
+            stops |= uint64_t(isStop(data[i])) << i;
+            crs |= uint64_t(data[i] == '\r') << i;
+        }
+    }
+    const uint64_t followsCR = (crs << 1) | afterCR;
+    afterCR = count == 64 ? crs >> 63 : 0;
+    return stops & ~(followsCR & ~crs);
 }
+
 } // namespace
 
-// The text is looked at in blocks of 64 bytes whose stop positions are worked out once, so finding the
-// end of each line is a bit search, however long or short the lines are.
-size_t QuizLineReader::findStop(size_t from)
-{
-    size_t block = from - from % 64;
-    while (block < text_.size()) {
-        if (block != blockStart_) {
-            blockStart_ = block;
-            blockMask_ = stopMask(text_.data() + block, std::min<size_t>(64, text_.size() - block));
-        }
-        const uint64_t ahead = blockMask_ & (~uint64_t(0) << (from - block));
-        if (ahead)
-            return block + size_t(std::countr_zero(ahead));
-        block += 64;
-        from = block;
-    }
-    return text_.size();
-}
+QuizLineReader::QuizLineReader(std::string_view text) : text_(text) {}
 
-std::string_view QuizLineReader::ReadLine()
+void QuizLineReader::findStops()
 {
-    if (AtEnd())
-        return {};
-    const size_t end = findStop(pos_);
-    std::string_view line = text_.substr(pos_, end - pos_);
-    if (end >= text_.size() || text_[end] == kEndOfFile)
-        pos_ = end; // the end, or the mark that ends the file
-    else if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
-        pos_ = end + 2;
-    else
-        pos_ = end + 1;
-    return line;
-}
-
-std::string_view QuizLineReader::ReadContentLine(int32_t& lineCounter)
-{
-    std::string_view line;
-    while (!AtEnd()) {
-        line = ReadLine();
-        ++lineCounter;
-        if (!line.empty())
-            return line;
+    stretchStart_ = stretchEnd_;
+    stretchEnd_ = std::min(text_.size(), stretchStart_ + kStretch);
+    blockCount_ = (stretchEnd_ - stretchStart_ + 63) / 64;
+    block_ = 0;
+    for (size_t i = 0; i < blockCount_; ++i) {
+        const size_t at = stretchStart_ + 64 * i;
+        masks_[i] = stopMask(text_.data() + at, std::min<size_t>(64, stretchEnd_ - at), afterCR_);
     }
-    return {};
 }
 
 namespace {
@@ -140,23 +116,6 @@ bool readWholeFile(const std::string& fileName, std::string& bytes)
     return ok;
 }
 
-// At most this many question records can come from `bytes`: a block has at least four non-empty lines,
-// and only the last block can be cut short. Reserving them up front spares the copies of a growing list.
-size_t questionBound(std::string_view bytes)
-{
-    size_t contentLines = 0;
-    uint64_t previousLastStop = 1; // the text starts as if after a line end
-    for (size_t at = 0; at < bytes.size(); at += 64) {
-        const size_t count = std::min<size_t>(64, bytes.size() - at);
-        const uint64_t stops = stopMask(bytes.data() + at, count);
-        // A stop ends a non-empty line when the byte before it is not a stop itself.
-        contentLines += size_t(std::popcount(stops & ~((stops << 1) | previousLastStop)));
-        previousLastStop = (stops >> (count - 1)) & 1;
-    }
-    if (!bytes.empty() && !isStop(bytes.back()))
-        ++contentLines;
-    return contentLines / 4 + 1;
-}
 } // namespace
 
 std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target)
@@ -164,9 +123,10 @@ std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target)
     target.questions.clear();
     target.hasImages = false;
     target.fileText = std::move(text);
+    target.shownTexts.reset();
     const std::string_view bytes = target.fileText ? std::string_view(*target.fileText) : std::string_view();
 
-    target.questions.reserve(questionBound(bytes));
+    target.questions.reserve(bytes.size() / 128 + 16);
     QuizLineReader reader(bytes);
     std::string error;
     int32_t lineCounter = 0;
@@ -223,6 +183,7 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
     target.hasImages = false;
     target.questions.clear();
     target.fileText.reset();
+    target.shownTexts.reset();
 
     auto bytes = std::make_shared<std::string>();
     opened = readWholeFile(fileName, *bytes);

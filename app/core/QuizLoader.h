@@ -3,6 +3,7 @@
 // anything: every problem comes back as the message text the window reports.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,22 +20,66 @@ extern const char* const kQuizUnableToStartMessage;
 extern const char* const kQuizNoQuestionsMessage;
 
 // Splits quiz text into lines; a 0x1A byte ends the text. An empty line is a line like any other here;
-// the quiz reader skips them.
+// the quiz reader skips them. The line ends of a stretch of text are found in one pass as bit masks, so
+// each line then costs a bit search however long or short it is.
 class QuizLineReader {
 public:
     explicit QuizLineReader(std::string_view text);
     bool AtEnd() const { return pos_ >= text_.size() || text_[pos_] == 0x1A; }
-    std::string_view ReadLine();
+    std::string_view ReadLine()
+    {
+        if (AtEnd())
+            return {};
+        const size_t end = nextStop();
+        const std::string_view line(text_.data() + pos_, end - pos_);
+        if (end >= text_.size() || text_[end] == 0x1A)
+            pos_ = end; // the end, or the mark that ends the file
+        else
+            pos_ = end + 1 + size_t(text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n');
+        return line;
+    }
     // Reads lines until one is not empty, adding every line read to `lineCounter`; empty only when the
     // text ended first.
-    std::string_view ReadContentLine(int32_t& lineCounter);
+    std::string_view ReadContentLine(int32_t& lineCounter)
+    {
+        while (!AtEnd()) {
+            const std::string_view line = ReadLine();
+            ++lineCounter;
+            if (!line.empty())
+                return line;
+        }
+        return {};
+    }
 
 private:
-    size_t findStop(size_t from);
+    static constexpr size_t kStretch = 4096; // bytes of text whose line ends are found at a time
+
+    // The end of the line starting at pos_: its CR, LF or 0x1A, or the text's size.
+    size_t nextStop()
+    {
+        while (pending_ == 0) {
+            if (++block_ >= blockCount_) {
+                if (stretchEnd_ >= text_.size())
+                    return text_.size();
+                findStops();
+            }
+            pending_ = masks_[block_];
+        }
+        const size_t stop = stretchStart_ + 64 * block_ + size_t(std::countr_zero(pending_));
+        pending_ &= pending_ - 1;
+        return stop;
+    }
+    void findStops();
+
     std::string_view text_;
     size_t pos_ = 0;
-    size_t blockStart_ = SIZE_MAX;
-    uint64_t blockMask_ = 0;
+    size_t stretchStart_ = 0;
+    size_t stretchEnd_ = 0;
+    size_t block_ = 0;      // the block of the stretch that pending_ belongs to
+    size_t blockCount_ = 0;
+    uint64_t pending_ = 0;  // line ends of that block not yet returned
+    uint64_t afterCR_ = 0;  // the text found last ended with a CR
+    uint64_t masks_[kStretch / 64]; // one bit per line end, a mask per 64-byte block of the stretch
 };
 
 // Reads the question blocks of `text` into `target` (questions, questionCount, hasImages, fileText) and

@@ -1,13 +1,17 @@
 // The loaded quiz as the main window holds it: one `question` per question block in file order, and the
 // `quiz` with its counters, folder and current picture. Question and answer texts are views into the
-// file's bytes, which the quiz keeps alive through `fileText`; copies of a quiz share those bytes.
+// file's bytes, which the quiz keeps alive through `fileText`, and the correct texts made when questions
+// are shown are views into `shownTexts`; copies of a quiz share both. Question records own nothing, so a
+// quiz of a hundred thousand questions is released without visiting them.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "image/fwkImage.h"
@@ -18,9 +22,10 @@ struct question {
     std::string_view text;
     int32_t answerCount = 0;
     std::array<std::string_view, kMaxAnswers> answers{}; // answers[j - 1] is answer j; answer 1 is correct
-    std::string correctText;                             // verbose form of answer 1, set when shown
+    std::string_view correctText;                        // verbose form of answer 1, set when shown
     bool asked = false;
 };
+static_assert(std::is_trivially_destructible_v<question>);
 
 struct quiz {
     std::string name;
@@ -35,5 +40,6 @@ struct quiz {
     std::string imageName;
     imageData* image = nullptr; // owned; released with FreeImage
     std::shared_ptr<const std::string> fileText;
+    std::shared_ptr<std::deque<std::string>> shownTexts; // a deque never moves the texts it holds
     std::vector<question> questions;
 };

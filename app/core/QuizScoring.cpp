@@ -11,12 +11,12 @@ AnswerOutcome MarkAnswer(quiz& q, int32_t questionNumber, bool correct, bool rea
     outcome.counted = true;
     outcome.correct = correct;
     if (correct) {
-        outcome.resultLine = "  Correct - " + record.correctText;
+        outcome.resultLine = "  Correct - " + std::string(record.correctText);
         record.asked = true;
         ++q.finishedCount;
         ++q.correctCount;
     } else {
-        outcome.resultLine = "  Incorrect - " + record.correctText;
+        outcome.resultLine = "  Incorrect - " + std::string(record.correctText);
         if (reaskUntilCorrect) {
             ++q.askTotal;
         } else {

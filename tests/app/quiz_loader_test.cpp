@@ -38,6 +38,9 @@ TEST(QuizLineReader, EachLineEndKindEndsOneLine)
         {"lone CR at the end", "a\r", {"a"}},
         {"blanks are content", "  \r\n", {"  "}},
         {"empty text", "", {}},
+        {"CR LF split by a 64-byte block", std::string(63, 'x') + "\r\ny", {std::string(63, 'x'), "y"}},
+        {"CR LF split by a 4096-byte stretch", std::string(4095, 'x') + "\r\ny", {std::string(4095, 'x'), "y"}},
+        {"CR CR split by a stretch", std::string(4095, 'x') + "\r\ry", {std::string(4095, 'x'), "", "y"}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(allLines(row.text), row.lines) << row.name;
@@ -71,9 +74,10 @@ TEST(QuizLineReader, AgreesWithThePlainRulesOnRandomTexts)
     const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x1A', '\0', '\xff'};
     std::uniform_int_distribution<int> pick(0, 99);
     std::uniform_int_distribution<int> length(0, 300);
+    std::uniform_int_distribution<int> longLength(4000, 9000); // across the reader's 4096-byte stretches
     for (int round = 0; round < 5000; ++round) {
         std::string text;
-        const int wanted = length(engine);
+        const int wanted = round % 50 == 0 ? longLength(engine) : length(engine);
         const int eofChance = round % 4 == 0 ? 1 : 0;
         for (int i = 0; i < wanted; ++i) {
             const int roll = pick(engine);
