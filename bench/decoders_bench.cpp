@@ -1,16 +1,18 @@
 // Decoding 12-megapixel pictures (24-bit BMP, TGA plain and run-length, three-plane PCX) fed from memory,
-// each against a plain memcpy of the picture's 24-bit data (width * height * 3 bytes, which is also the
-// size of the uncompressed files) measured in the same run. The counter "vs_memcpy" is decode time
-// divided by copy time; the aim is 3 or less.
+// each against a plain copy of the picture's 24-bit data (width * height * 3 bytes, which is also the
+// size of the uncompressed files). Every decode is followed by one copy, so both meet the same state of
+// the machine; the counter "vs_copy" is the decode time divided by the copy time, and the aim is 3 or
+// less.
 //
-// Each format runs twice: "Fresh" decodes into a new list every time, as the question window does, so
-// it includes the kernel handing out and clearing 48 MB of new pages; "Reused" decodes into a record
-// that already holds a picture of that size (LoadImage on a non-empty list), which leaves the
-// decoder's own work, comparable with a copy into memory already in use.
+// Each format runs twice. "Fresh" decodes into a new list every time, as the question window does, and
+// is compared with a copy into a newly allocated buffer: both pay for the system handing out new pages.
+// "Reused" decodes into a record that already holds a picture of that size (LoadImage on a non-empty
+// list) and is compared with a copy into memory already in use, which leaves the decoder's own work.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,25 +165,32 @@ Bytes MakePcx24()
     return out;
 }
 
-// Seconds per plain copy of count bytes into a buffer that is already in use (the median of several
-// copies, so one disturbed copy does not move the reference).
-double MemcpySeconds(size_t count)
-{
-    static Bytes source;
-    static Bytes target;
-    source.assign(count, 0x5A);
-    target.assign(count, 0);
-    std::vector<double> seconds;
-    for (int i = 0; i < 21; ++i) {
+// The reference: a plain copy of count bytes, into memory already in use (reused) or into a buffer
+// allocated for it and released afterwards (fresh), as the decode it is compared with does.
+class CopyReference {
+public:
+    explicit CopyReference(size_t count) : source_(count, 0x5A), target_(count, 0) {}
+
+    double seconds(bool fresh)
+    {
         const auto start = std::chrono::steady_clock::now();
-        std::memcpy(target.data(), source.data(), count);
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (fresh) {
+            std::unique_ptr<uint8_t[]> target(new uint8_t[source_.size()]);
+            std::memcpy(target.get(), source_.data(), source_.size());
+            benchmark::DoNotOptimize(target.get());
+            benchmark::ClobberMemory();
+        } else {
+            std::memcpy(target_.data(), source_.data(), source_.size());
+            benchmark::DoNotOptimize(target_.data());
+            benchmark::ClobberMemory();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    std::nth_element(seconds.begin(), seconds.begin() + 10, seconds.end());
-    return seconds[10];
-}
+
+private:
+    Bytes source_;
+    Bytes target_;
+};
 
 struct Format {
     const char* name;
@@ -205,8 +214,10 @@ void DecodeBench(benchmark::State& state, const Format& format, bool reuse)
         NewImageFrame(kept);
         format.decode(format.name, kept);
     }
+    // Each decode is followed by its reference copy, so a disturbance of the machine weighs on both.
+    CopyReference reference(size_t(kWidth) * size_t(kHeight) * 3);
     double decodeSeconds = 0;
-    int64_t decodes = 0;
+    double copySeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         imageData* list = kept;
@@ -219,15 +230,16 @@ void DecodeBench(benchmark::State& state, const Format& format, bool reuse)
         if (!reuse)
             FreeImage(list);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
         decodeSeconds += elapsed.count();
-        ++decodes;
+        copySeconds += reference.seconds(!reuse);
     }
     FreeImage(kept);
     const size_t pictureBytes = size_t(kWidth) * size_t(kHeight) * 3;
-    state.SetBytesProcessed(int64_t(pictureBytes) * decodes);
+    state.SetBytesProcessed(int64_t(pictureBytes) * state.iterations());
     state.counters["file_bytes"] = double(size);
-    if (decodes > 0)
-        state.counters["vs_memcpy"] = (decodeSeconds / double(decodes)) / MemcpySeconds(pictureBytes);
+    if (copySeconds > 0)
+        state.counters["vs_copy"] = decodeSeconds / copySeconds;
     ClearMemoryFiles();
 }
 
@@ -259,14 +271,14 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(count) * state.iterations());
 }
 
-BENCHMARK(BM_Fresh_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fresh_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fresh_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fresh_DecodePcx24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Reused_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Reused_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Reused_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Reused_DecodePcx24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fresh_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Fresh_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Fresh_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Fresh_DecodePcx24)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Reused_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Reused_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Reused_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Reused_DecodePcx24)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Memcpy)->Arg(int64_t(kWidth) * kHeight * 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -49,8 +49,20 @@ bool ReadPcxPalette(ImageReader& reader, imageData& record)
     return reader.seekTo(128);
 }
 
-// Fills one line (all planes) from the run-length data. A run that would pass the line's end is cut
-// there. False when the data end first.
+// Room a line buffer needs beyond its line: runs are written 64 bytes at a time, whatever their length.
+constexpr size_t kPcxRunSlack = 64;
+
+// Writes 64 copies of value; shorter runs are completed by the bytes that follow them.
+inline void FillRunBlock(uint8_t* out, uint8_t value)
+{
+    const uint64_t word = 0x0101010101010101ull * value;
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(out + 8 * i, &word, 8);
+}
+
+// Fills one line (all planes) from the run-length data; `line` has kPcxRunSlack bytes of room after
+// lineBytes, which may be overwritten. A run that would pass the line's end is cut there. False when
+// the data end first.
 bool FillPcxLine(BlockByteSource& source, uint8_t* line, size_t lineBytes)
 {
     size_t pos = 0;
@@ -76,9 +88,8 @@ bool FillPcxLine(BlockByteSource& source, uint8_t* line, size_t lineBytes)
             const uint8_t byte = *p++;
             if (byte >= 192) {
                 const uint8_t value = *p++;
-                const size_t run = std::min<size_t>(byte & 63u, lineBytes - pos);
-                std::memset(line + pos, value, run);
-                pos += run;
+                FillRunBlock(line + pos, value);
+                pos += std::min<size_t>(byte & 63u, lineBytes - pos);
             } else {
                 line[pos++] = byte;
             }
@@ -213,7 +224,9 @@ bool DecodeTgaRunLength(BlockByteSource& source, imageData& record, bool topDown
                 break;
             sink.repeat(TgaPixel(p + 1, bytesPerPixel), header - 127);
         } else {
-            const int64_t whole = bytesPerPixel == 0 ? int64_t(pixels) : int64_t(got) / bytesPerPixel;
+            // Only a packet cut short by the end of the data needs the division.
+            const int64_t whole =
+                got == wanted || bytesPerPixel == 0 ? int64_t(pixels) : int64_t(got) / bytesPerPixel;
             sink.copy(p + 1, whole, bytesPerPixel);
             if (got < wanted)
                 break;
@@ -281,7 +294,7 @@ void DecodePCX(const std::string& fileName, imageData*& list)
         needed = size_t(width);
     else if (kind == PcxKind::Rgb)
         needed = 2 * bytesPerLine + size_t(width);
-    std::vector<uint8_t> line(std::max(lineBytes, needed), 0);
+    std::vector<uint8_t> line(std::max(lineBytes, needed) + kPcxRunSlack, 0);
 
     BlockByteSource source(reader);
     RowStore store{size_t(count), size_t(width)};
@@ -293,6 +306,8 @@ void DecodePCX(const std::string& fileName, imageData*& list)
             SetErrorImage(&record);
             return;
         }
+        if (needed > lineBytes) // a run's room reaches into the bytes that must read as 0
+            std::memset(line.data() + lineBytes, 0, needed - lineBytes);
         uint32_t* const target = record.pixels.data() + y * width;
         uint32_t* const out = store.scratch(target);
         switch (kind) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -54,6 +56,18 @@ inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t
     }
 }
 
+// Large pictures are backed by huge pages where the system offers them on request: a 48 MB picture then
+// takes two dozen page faults instead of twelve thousand, which otherwise cost more than the decoding.
+inline constexpr size_t kHugePagesAboveBytes = size_t(8) << 20;
+inline void AdviseHugePages(void* start, size_t bytes)
+{
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHugePage - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice: failure is harmless
+}
+
 // Sizes the pixel array for count pixels that the decoder goes on to write, every one of them. A record
 // that already holds exactly count pixels (LoadImage on a list that held a picture of that size) keeps
 // them instead of clearing them first; a decoder that ends up writing fewer clears the rest itself when
@@ -62,6 +76,14 @@ inline bool PreparePixels(imageData& record, size_t count)
 {
     if (record.pixels.size() == count)
         return count == 0;
+    if (count * sizeof(uint32_t) >= kHugePagesAboveBytes) {
+        std::vector<uint32_t> fresh;
+        fresh.reserve(count);
+        AdviseHugePages(fresh.data(), count * sizeof(uint32_t));
+        fresh.resize(count);
+        record.pixels.swap(fresh);
+        return true;
+    }
     record.pixels.assign(count, 0);
     return true;
 }
