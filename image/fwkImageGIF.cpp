@@ -7,6 +7,7 @@
 
 #include "framework/fwkLog.h"
 #include "image/ImageReader.h"
+#include "image/fwkImagePixels.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ void DecodeGIF(const std::string& fileName, imageData*& list)
     }
     record.width = width;
     record.height = height;
-    record.pixels.assign(size_t(count), 0);
+    ZeroPixels(record.pixels, size_t(count));
 
     bool transparent = false;
     uint8_t transparentIndex = 0;

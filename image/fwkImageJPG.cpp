@@ -5,6 +5,7 @@
 
 #include "framework/fwkLog.h"
 #include "image/ImageReader.h"
+#include "image/fwkImagePixels.h"
 #include "image/fwkImageJPGHuffman.h"
 #include "image/fwkImageJPGScan.h"
 #include "image/fwkImageJPGTransform.h"
@@ -83,7 +84,7 @@ public:
     void layOutPixels()
     {
         if (pendingPixels_ >= 0)
-            record_.pixels.assign(size_t(pendingPixels_), 0);
+            ZeroPixels(record_.pixels, size_t(pendingPixels_));
         pendingPixels_ = -1;
     }
 

@@ -68,6 +68,20 @@ inline void AdviseHugePages(void* start, size_t bytes)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice: failure is harmless
 }
 
+// Makes pixels hold count zeros, in new memory (huge pages for a large picture).
+inline void ZeroPixels(std::vector<uint32_t>& pixels, size_t count)
+{
+    if (count * sizeof(uint32_t) < kHugePagesAboveBytes) {
+        pixels.assign(count, 0);
+        return;
+    }
+    std::vector<uint32_t> fresh;
+    fresh.reserve(count);
+    AdviseHugePages(fresh.data(), count * sizeof(uint32_t));
+    fresh.resize(count);
+    pixels.swap(fresh);
+}
+
 // Sizes the pixel array for count pixels that the decoder goes on to write, every one of them. A record
 // that already holds exactly count pixels (LoadImage on a list that held a picture of that size) keeps
 // them instead of clearing them first; a decoder that ends up writing fewer clears the rest itself when
@@ -76,15 +90,7 @@ inline bool PreparePixels(imageData& record, size_t count)
 {
     if (record.pixels.size() == count)
         return count == 0;
-    if (count * sizeof(uint32_t) >= kHugePagesAboveBytes) {
-        std::vector<uint32_t> fresh;
-        fresh.reserve(count);
-        AdviseHugePages(fresh.data(), count * sizeof(uint32_t));
-        fresh.resize(count);
-        record.pixels.swap(fresh);
-        return true;
-    }
-    record.pixels.assign(count, 0);
+    ZeroPixels(record.pixels, count);
     return true;
 }
 
