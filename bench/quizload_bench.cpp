@@ -1,10 +1,11 @@
 // Loading a generated quiz of 100,000 questions, against reading the same bytes into memory in the same
-// run (the aim is at most three times that); and answering one question in the real window with a short
-// and with a long transcript behind it (the two should cost about the same).
+// run (the aim is at most three times that: the counter "vs_read"); and answering one question in the
+// real window with a short and with a long transcript behind it (the two should cost about the same).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,31 +48,52 @@ const std::string& quizPath()
     return path;
 }
 
+// The reference: the file's bytes read into memory, nothing else.
+size_t readQuizBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(size_t(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    benchmark::DoNotOptimize(bytes.data());
+    return bytes.size();
+}
+
 void BM_ReadQuizBytes(benchmark::State& state)
 {
     const std::string& path = quizPath();
-    for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        std::string bytes(size_t(in.tellg()), '\0');
-        in.seekg(0);
-        in.read(bytes.data(), std::streamsize(bytes.size()));
-        benchmark::DoNotOptimize(bytes.data());
-    }
+    for (auto _ : state)
+        readQuizBytes(path);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 
+// Every load is followed by one reading of the bytes, so both meet the same state of the machine; the
+// counter "vs_read" is the load time divided by the reading time.
 void BM_LoadQuiz(benchmark::State& state)
 {
     const std::string& path = quizPath();
+    double loadSeconds = 0;
+    double readSeconds = 0;
     for (auto _ : state) {
-        quiz q;
-        bool opened = false;
-        const std::string error = LoadQuizRecords(path, q, opened);
-        if (!error.empty() || q.questionCount != kQuestions)
-            state.SkipWithError("the generated quiz did not load");
-        benchmark::DoNotOptimize(q.questions.data());
+        const auto start = std::chrono::steady_clock::now();
+        {
+            quiz q;
+            bool opened = false;
+            const std::string error = LoadQuizRecords(path, q, opened);
+            if (!error.empty() || q.questionCount != kQuestions)
+                state.SkipWithError("the generated quiz did not load");
+            benchmark::DoNotOptimize(q.questions.data());
+        }
+        const auto loaded = std::chrono::steady_clock::now();
+        readQuizBytes(path);
+        const auto read = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(loaded - start).count());
+        loadSeconds += std::chrono::duration<double>(loaded - start).count();
+        readSeconds += std::chrono::duration<double>(read - loaded).count();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+    if (readSeconds > 0)
+        state.counters["vs_read"] = loadSeconds / readSeconds;
 }
 
 // One window for the whole program, offscreen, with its settings in a folder of its own.
@@ -137,6 +159,6 @@ void BM_AnswerWithTranscriptOf(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReadQuizBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadQuiz)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadQuiz)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AnswerWithTranscriptOf)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

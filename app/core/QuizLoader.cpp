@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <cerrno>
 #include <cstring>
@@ -23,19 +23,39 @@ constexpr char kEndOfFile = 0x1A;
 
 bool isStop(char c) { return c == '\r' || c == '\n' || c == kEndOfFile; }
 
-// The line ends among `data[0..count)` (count at most 64), one bit per byte: every CR, LF and end-of-file
-// mark, except an LF or mark right after a CR, which belongs to that CR's line end. `afterCR` says whether
-// the byte before `data` was a CR and is set for the next block.
-[[gnu::always_inline]] inline uint64_t stopMask(const char* data, size_t count, uint64_t& afterCR)
+// The line ends of a block from its CR bits and its bits for CR, LF and the end-of-file mark: every stop
+// except an LF or mark right after a CR, which belongs to that CR's line end. `afterCR` says whether the
+// byte before the block was a CR and is set for the next block.
+inline uint64_t lineEnds(uint64_t stops, uint64_t crs, uint64_t& afterCR)
+{
+    const uint64_t followsCR = (crs << 1) | afterCR;
+    afterCR = crs >> 63;
+    return stops & ~(followsCR & ~crs);
+}
+
+// The masks of a short last block, a byte at a time.
+uint64_t partialBlockMask(const char* data, size_t count, uint64_t& afterCR)
 {
     uint64_t stops = 0;
     uint64_t crs = 0;
+    for (size_t i = 0; i < count; ++i) {
+        stops |= uint64_t(isStop(data[i])) << i;
+        crs |= uint64_t(data[i] == '\r') << i;
+    }
+    return lineEnds(stops, crs, afterCR);
+}
+
+// The masks of whole 64-byte blocks. LF (0x0A) and the end mark (0x1A) differ in one bit only, so one
+// comparison finds both.
+void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR)
+{
 #if defined(__SSE2__)
-    if (count == 64) {
-        // LF (0x0A) and the end mark (0x1A) differ in one bit only, so one comparison finds both.
-        const __m128i lfOrEof = _mm_set1_epi8('\n');
-        const __m128i withoutBit4 = _mm_set1_epi8(char(~0x10));
-        const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lfOrEof = _mm_set1_epi8('\n');
+    const __m128i withoutBit4 = _mm_set1_epi8(char(~0x10));
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (size_t block = 0; block < blocks; ++block, data += 64) {
+        uint64_t stops = 0;
+        uint64_t crs = 0;
         for (int part = 0; part < 4; ++part) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
             const __m128i isCR = _mm_cmpeq_epi8(bytes, cr);
@@ -43,20 +63,55 @@ bool isStop(char c) { return c == '\r' || c == '\n' || c == kEndOfFile; }
             stops |= uint64_t(uint32_t(_mm_movemask_epi8(isStop))) << (16 * part);
             crs |= uint64_t(uint32_t(_mm_movemask_epi8(isCR))) << (16 * part);
         }
-    } else
-#endif
-    {
-        for (size_t i = 0; i < count; ++i) {
-            stops |= uint64_t(isStop(data[i])) << i;
-            crs |= uint64_t(data[i] == '\r') << i;
-        }
+        masks[block] = lineEnds(stops, crs, afterCR);
     }
-    const uint64_t followsCR = (crs << 1) | afterCR;
-    afterCR = count == 64 ? crs >> 63 : 0;
-    return stops & ~(followsCR & ~crs);
+#else
+    for (size_t block = 0; block < blocks; ++block)
+        masks[block] = partialBlockMask(data + 64 * block, 64, afterCR);
+#endif
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with 32-byte registers, for processors that have them.
+[[gnu::target("avx2")]] void fullBlockMasksAvx2(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR)
+{
+    const __m256i lfOrEof = _mm256_set1_epi8('\n');
+    const __m256i withoutBit4 = _mm256_set1_epi8(char(~0x10));
+    const __m256i cr = _mm256_set1_epi8('\r');
+    for (size_t block = 0; block < blocks; ++block, data += 64) {
+        uint64_t stops = 0;
+        uint64_t crs = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * half));
+            const __m256i isCR = _mm256_cmpeq_epi8(bytes, cr);
+            const __m256i isStop =
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(bytes, withoutBit4), lfOrEof), isCR);
+            stops |= uint64_t(uint32_t(_mm256_movemask_epi8(isStop))) << (32 * half);
+            crs |= uint64_t(uint32_t(_mm256_movemask_epi8(isCR))) << (32 * half);
+        }
+        masks[block] = lineEnds(stops, crs, afterCR);
+    }
+}
+
+bool wideScanAllowed = true;
+
+bool useAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && wideScanAllowed;
+}
+#endif
+
 } // namespace
+
+void SetWideLineScan(bool allowed)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    wideScanAllowed = allowed;
+#else
+    (void)allowed;
+#endif
+}
 
 QuizLineReader::QuizLineReader(std::string_view text) : text_(text) {}
 
@@ -64,12 +119,19 @@ void QuizLineReader::findStops()
 {
     stretchStart_ = stretchEnd_;
     stretchEnd_ = std::min(text_.size(), stretchStart_ + kStretch);
-    blockCount_ = (stretchEnd_ - stretchStart_ + 63) / 64;
+    const size_t bytes = stretchEnd_ - stretchStart_;
+    const size_t fullBlocks = bytes / 64;
+    const char* const data = text_.data() + stretchStart_;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (useAvx2())
+        fullBlockMasksAvx2(data, fullBlocks, masks_, afterCR_);
+    else
+#endif
+        fullBlockMasks(data, fullBlocks, masks_, afterCR_);
+    blockCount_ = fullBlocks;
+    if (bytes % 64 != 0)
+        masks_[blockCount_++] = partialBlockMask(data + 64 * fullBlocks, bytes % 64, afterCR_);
     block_ = 0;
-    for (size_t i = 0; i < blockCount_; ++i) {
-        const size_t at = stretchStart_ + 64 * i;
-        masks_[i] = stopMask(text_.data() + at, std::min<size_t>(64, stretchEnd_ - at), afterCR_);
-    }
 }
 
 namespace {
@@ -78,8 +140,14 @@ std::string questionPrefix(int32_t number, int32_t line)
     return "Question " + std::to_string(number) + " on line " + std::to_string(line);
 }
 
+// The whole contents of a file, in memory that is not cleared first (the read fills it).
+struct FileBytes {
+    std::shared_ptr<char[]> data;
+    size_t size = 0;
+};
+
 // Reads a regular file whole. Anything else (a folder, a pipe, a device) counts as not readable.
-bool readWholeFile(const std::string& fileName, std::string& bytes)
+bool readWholeFile(const std::string& fileName, FileBytes& bytes)
 {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -87,19 +155,23 @@ bool readWholeFile(const std::string& fileName, std::string& bytes)
     bool ok = false;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxQuizFileBytes) {
-        // Read straight into the string; one byte more than the size shows whether the file grew.
-        bytes.resize(size_t(info.st_size) + 1);
+        // One byte more than the size shows whether the file grew while it was read.
+        size_t capacity = size_t(info.st_size) + 1;
+        std::shared_ptr<char[]> data = std::make_shared_for_overwrite<char[]>(capacity);
         size_t filled = 0;
         ok = true;
         for (;;) {
-            if (filled == bytes.size()) {
-                if (int64_t(bytes.size()) >= kMaxQuizFileBytes) {
+            if (filled == capacity) {
+                if (int64_t(capacity) >= kMaxQuizFileBytes) {
                     ok = false;
                     break;
                 }
-                bytes.resize(std::min<size_t>(bytes.size() * 2, size_t(kMaxQuizFileBytes) + 1));
+                capacity = std::min<size_t>(capacity * 2, size_t(kMaxQuizFileBytes) + 1);
+                std::shared_ptr<char[]> larger = std::make_shared_for_overwrite<char[]>(capacity);
+                std::memcpy(larger.get(), data.get(), filled);
+                data = std::move(larger);
             }
-            const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            const ssize_t got = ::read(fd, data.get() + filled, capacity - filled);
             if (got == 0)
                 break;
             if (got < 0) {
@@ -110,7 +182,7 @@ bool readWholeFile(const std::string& fileName, std::string& bytes)
             }
             filled += size_t(got);
         }
-        bytes.resize(filled);
+        bytes = {std::move(data), filled};
     }
     ::close(fd);
     return ok;
@@ -120,11 +192,16 @@ bool readWholeFile(const std::string& fileName, std::string& bytes)
 
 std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target)
 {
+    const std::string_view bytes = text ? std::string_view(*text) : std::string_view();
+    return ReadQuizBytes(std::shared_ptr<const void>(std::move(text)), bytes, target);
+}
+
+std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view bytes, quiz& target)
+{
     target.questions.clear();
     target.hasImages = false;
-    target.fileText = std::move(text);
+    target.fileText = std::move(owner);
     target.shownTexts.reset();
-    const std::string_view bytes = target.fileText ? std::string_view(*target.fileText) : std::string_view();
 
     target.questions.reserve(bytes.size() / 128 + 16);
     QuizLineReader reader(bytes);
@@ -185,12 +262,13 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
     target.fileText.reset();
     target.shownTexts.reset();
 
-    auto bytes = std::make_shared<std::string>();
-    opened = readWholeFile(fileName, *bytes);
+    FileBytes bytes;
+    opened = readWholeFile(fileName, bytes);
     if (!opened)
         return kQuizUnableToStartMessage;
 
-    std::string error = ReadQuizText(std::move(bytes), target);
+    const std::string_view text(bytes.data.get(), bytes.size);
+    std::string error = ReadQuizBytes(std::move(bytes.data), text, target);
     target.imageName.clear();
     FreeImage(target.image);
     target.folder = QuizFolder(fileName);

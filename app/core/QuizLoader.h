@@ -82,10 +82,16 @@ private:
     uint64_t masks_[kStretch / 64]; // one bit per line end, a mask per 64-byte block of the stretch
 };
 
+// Line ends are searched with the widest registers the processor has; tests switch that off to check
+// that the plain search finds the same lines.
+void SetWideLineScan(bool allowed);
+
 // Reads the question blocks of `text` into `target` (questions, questionCount, hasImages, fileText) and
 // resets the run counters; returns the message to report, empty when the quiz can be taken. Records read
 // before a problem stay in `target`.
 std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target);
+// The same for bytes kept alive by `owner`, which the quiz holds from then on.
+std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view bytes, quiz& target);
 
 // The whole of LoadQuizFile that does not touch the window: resets the quiz, reads the file and sets the
 // folder, releasing the previous picture. `opened` is false when the file could not be read at all; the

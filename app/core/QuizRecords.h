@@ -39,7 +39,7 @@ struct quiz {
     std::string folder;
     std::string imageName;
     imageData* image = nullptr; // owned; released with FreeImage
-    std::shared_ptr<const std::string> fileText;
+    std::shared_ptr<const void> fileText; // owns the bytes the texts are views into
     std::shared_ptr<std::deque<std::string>> shownTexts; // a deque never moves the texts it holds
     std::vector<question> questions;
 };

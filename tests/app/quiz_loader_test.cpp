@@ -76,8 +76,9 @@ TEST(QuizLineReader, AgreesWithThePlainRulesOnRandomTexts)
     std::uniform_int_distribution<int> length(0, 300);
     std::uniform_int_distribution<int> longLength(4000, 9000); // across the reader's 4096-byte stretches
     for (int round = 0; round < 5000; ++round) {
+        SetWideLineScan(round % 2 == 0);
         std::string text;
-        const int wanted = round % 50 == 0 ? longLength(engine) : length(engine);
+        const int wanted = round % 50 < 2 ? longLength(engine) : length(engine);
         const int eofChance = round % 4 == 0 ? 1 : 0;
         for (int i = 0; i < wanted; ++i) {
             const int roll = pick(engine);
@@ -85,6 +86,7 @@ TEST(QuizLineReader, AgreesWithThePlainRulesOnRandomTexts)
         }
         ASSERT_EQ(allLines(text), plainLines(text)) << round;
     }
+    SetWideLineScan(true);
 }
 
 TEST(QuizLineReader, ContentLinesCountTheEmptyLinesSkipped)
