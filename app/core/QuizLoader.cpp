@@ -33,26 +33,29 @@ inline uint64_t lineEnds(uint64_t stops, uint64_t crs, uint64_t& afterCR)
     return stops & ~(followsCR & ~crs);
 }
 
-// The masks of a short last block, a byte at a time.
-uint64_t partialBlockMask(const char* data, size_t count, uint64_t& afterCR)
+// The masks of a short last block, a byte at a time. `bracket` is set when the block holds a '['.
+uint64_t partialBlockMask(const char* data, size_t count, uint64_t& afterCR, bool& bracket)
 {
     uint64_t stops = 0;
     uint64_t crs = 0;
     for (size_t i = 0; i < count; ++i) {
         stops |= uint64_t(isStop(data[i])) << i;
         crs |= uint64_t(data[i] == '\r') << i;
+        bracket |= data[i] == '[';
     }
     return lineEnds(stops, crs, afterCR);
 }
 
-// The masks of whole 64-byte blocks. LF (0x0A) and the end mark (0x1A) differ in one bit only, so one
-// comparison finds both.
-void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR)
+// The masks of whole 64-byte blocks, and whether any holds a '['. LF (0x0A) and the end mark (0x1A)
+// differ in one bit only, so one comparison finds both.
+void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR, bool& bracket)
 {
 #if defined(__SSE2__)
     const __m128i lfOrEof = _mm_set1_epi8('\n');
     const __m128i withoutBit4 = _mm_set1_epi8(char(~0x10));
     const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i open = _mm_set1_epi8('[');
+    __m128i brackets = _mm_setzero_si128();
     for (size_t block = 0; block < blocks; ++block, data += 64) {
         uint64_t stops = 0;
         uint64_t crs = 0;
@@ -62,22 +65,27 @@ void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& 
             const __m128i isStop = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(bytes, withoutBit4), lfOrEof), isCR);
             stops |= uint64_t(uint32_t(_mm_movemask_epi8(isStop))) << (16 * part);
             crs |= uint64_t(uint32_t(_mm_movemask_epi8(isCR))) << (16 * part);
+            brackets = _mm_or_si128(brackets, _mm_cmpeq_epi8(bytes, open));
         }
         masks[block] = lineEnds(stops, crs, afterCR);
     }
+    bracket |= _mm_movemask_epi8(brackets) != 0;
 #else
     for (size_t block = 0; block < blocks; ++block)
-        masks[block] = partialBlockMask(data + 64 * block, 64, afterCR);
+        masks[block] = partialBlockMask(data + 64 * block, 64, afterCR, bracket);
 #endif
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with 32-byte registers, for processors that have them.
-[[gnu::target("avx2")]] void fullBlockMasksAvx2(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR)
+[[gnu::target("avx2")]] void fullBlockMasksAvx2(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR,
+                                                 bool& bracket)
 {
     const __m256i lfOrEof = _mm256_set1_epi8('\n');
     const __m256i withoutBit4 = _mm256_set1_epi8(char(~0x10));
     const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i open = _mm256_set1_epi8('[');
+    __m256i brackets = _mm256_setzero_si256();
     for (size_t block = 0; block < blocks; ++block, data += 64) {
         uint64_t stops = 0;
         uint64_t crs = 0;
@@ -88,9 +96,11 @@ void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& 
                 _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(bytes, withoutBit4), lfOrEof), isCR);
             stops |= uint64_t(uint32_t(_mm256_movemask_epi8(isStop))) << (32 * half);
             crs |= uint64_t(uint32_t(_mm256_movemask_epi8(isCR))) << (32 * half);
+            brackets = _mm256_or_si256(brackets, _mm256_cmpeq_epi8(bytes, open));
         }
         masks[block] = lineEnds(stops, crs, afterCR);
     }
+    bracket |= _mm256_movemask_epi8(brackets) != 0;
 }
 
 bool wideScanAllowed = true;
@@ -117,6 +127,9 @@ QuizLineReader::QuizLineReader(std::string_view text) : text_(text) {}
 
 void QuizLineReader::findStops()
 {
+    previousStart_ = stretchStart_;
+    previousBracket_ = stretchBracket_;
+    stretchBracket_ = false;
     stretchStart_ = stretchEnd_;
     stretchEnd_ = std::min(text_.size(), stretchStart_ + kStretch);
     const size_t bytes = stretchEnd_ - stretchStart_;
@@ -124,17 +137,20 @@ void QuizLineReader::findStops()
     const char* const data = text_.data() + stretchStart_;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (useAvx2())
-        fullBlockMasksAvx2(data, fullBlocks, masks_, afterCR_);
+        fullBlockMasksAvx2(data, fullBlocks, masks_, afterCR_, stretchBracket_);
     else
 #endif
-        fullBlockMasks(data, fullBlocks, masks_, afterCR_);
+        fullBlockMasks(data, fullBlocks, masks_, afterCR_, stretchBracket_);
     blockCount_ = fullBlocks;
     if (bytes % 64 != 0)
-        masks_[blockCount_++] = partialBlockMask(data + 64 * fullBlocks, bytes % 64, afterCR_);
+        masks_[blockCount_++] = partialBlockMask(data + 64 * fullBlocks, bytes % 64, afterCR_, stretchBracket_);
     block_ = 0;
 }
 
 namespace {
+// The usual count line, one digit, which needs no general checking.
+bool isDigit(std::string_view line) { return line.size() == 1 && line[0] >= '0' && line[0] <= '9'; }
+
 std::string questionPrefix(int32_t number, int32_t line)
 {
     return "Question " + std::to_string(number) + " on line " + std::to_string(line);
@@ -216,16 +232,17 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
         ++number;
         question& record = target.questions.emplace_back();
         record.text = questionLine;
-        if (PosNoCase("[Image:", questionLine) > 0)
+        if (reader.MayHoldBracket(questionLine) && PosNoCase("[Image:", questionLine) > 0)
             target.hasImages = true;
 
         const std::string_view countLine = reader.ReadContentLine(lineCounter);
         if (countLine.empty()) {
             error = questionPrefix(number, questionLineNumber) + " does not indicate how many possible answers it has.";
-        } else if (!IsCountText(countLine)) {
+        } else if (!isDigit(countLine) && !IsCountText(countLine)) {
             error = questionPrefix(number, questionLineNumber) +
                     " does not correctly indicate how many possible answers it has.";
-        } else if (const int count = CountTextValue(countLine); count < 2 || count > kMaxAnswers) {
+        } else if (const int count = isDigit(countLine) ? countLine[0] - '0' : CountTextValue(countLine);
+                   count < 2 || count > kMaxAnswers) {
             error = questionPrefix(number, questionLineNumber) + " indicates that it has " + std::string(countLine) +
                     " possible answers.  However, questions can only have from 2 to 6 possible answers.";
         } else {

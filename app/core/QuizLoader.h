@@ -51,6 +51,16 @@ public:
         return {};
     }
 
+    // False when no '[' is in the stretches the line (one that ReadLine returned) lies in, which spares
+    // searching most lines of a quiz without pictures.
+    bool MayHoldBracket(std::string_view line) const
+    {
+        const size_t start = size_t(line.data() - text_.data());
+        if (start >= stretchStart_)
+            return stretchBracket_;
+        return start < previousStart_ || previousBracket_ || stretchBracket_;
+    }
+
 private:
     static constexpr size_t kStretch = 4096; // bytes of text whose line ends are found at a time
 
@@ -79,6 +89,9 @@ private:
     size_t blockCount_ = 0;
     uint64_t pending_ = 0;  // line ends of that block not yet returned
     uint64_t afterCR_ = 0;  // the text found last ended with a CR
+    bool stretchBracket_ = false;  // the stretch holds a '['
+    size_t previousStart_ = 0;     // the stretch before it, and whether that held one
+    bool previousBracket_ = false;
     uint64_t masks_[kStretch / 64]; // one bit per line end, a mask per 64-byte block of the stretch
 };
 

@@ -154,6 +154,40 @@ TEST(QuizLoader, ReadsQuestionBlocksWhateverTheLineEnds)
     }
 }
 
+// Whether a quiz has pictures depends on its question lines only, wherever the tag lies in the file.
+TEST(QuizLoader, PictureTagsAreFoundAnywhereInQuestionLines)
+{
+    const std::string block = "Plain question\r\n2\r\nyes\r\nno\r\n";
+    struct Row {
+        const char* name;
+        size_t paddingBlocks; // plain question blocks before the one tested
+        size_t questionPadding; // characters before the tag in its question line
+        bool tagInAnswer;
+        bool hasImages;
+    } rows[] = {
+        {"first question", 0, 0, false, true},
+        {"deep in the file", 400, 10, false, true},
+        {"line that starts in one 4096-byte stretch and tags in the next", 0, 4090, false, true},
+        {"line longer than a stretch", 3, 9000, false, true},
+        {"tag in an answer only", 300, 0, true, false},
+        {"no tag at all", 300, 5, false, false},
+    };
+    for (const Row& row : rows) {
+        std::string text;
+        for (size_t i = 0; i < row.paddingBlocks; ++i)
+            text += block;
+        const std::string tag = row.name == std::string("no tag at all") ? "" : "[Image:x.bmp]";
+        if (row.tagInAnswer)
+            text += "Question\r\n2\r\nyes " + tag + "\r\nno\r\n";
+        else
+            text += std::string(row.questionPadding, 'q') + tag + "\r\n2\r\nyes\r\nno\r\n";
+        text += block;
+        quiz q;
+        ASSERT_EQ(readQuiz(text, q), "") << row.name;
+        EXPECT_EQ(q.hasImages, row.hasImages) << row.name;
+    }
+}
+
 TEST(QuizLoader, MessagesForBadFiles)
 {
     struct Row {
