@@ -33,8 +33,9 @@ inline uint64_t lineEnds(uint64_t stops, uint64_t crs, uint64_t& afterCR)
     return stops & ~(followsCR & ~crs);
 }
 
-// The masks of a short last block, a byte at a time. `bracket` is set when the block holds a '['.
-uint64_t partialBlockMask(const char* data, size_t count, uint64_t& afterCR, bool& bracket)
+// The masks of a short last block, a byte at a time. `bracket` and `endMark` are set when the block
+// holds a '[' or an end-of-file mark.
+uint64_t partialBlockMask(const char* data, size_t count, uint64_t& afterCR, bool& bracket, bool& endMark)
 {
     uint64_t stops = 0;
     uint64_t crs = 0;
@@ -42,20 +43,24 @@ uint64_t partialBlockMask(const char* data, size_t count, uint64_t& afterCR, boo
         stops |= uint64_t(isStop(data[i])) << i;
         crs |= uint64_t(data[i] == '\r') << i;
         bracket |= data[i] == '[';
+        endMark |= data[i] == kEndOfFile;
     }
     return lineEnds(stops, crs, afterCR);
 }
 
-// The masks of whole 64-byte blocks, and whether any holds a '['. LF (0x0A) and the end mark (0x1A)
+// The masks of whole 64-byte blocks, and whether any holds a '[' or an end-of-file mark. LF (0x0A) and the end mark (0x1A)
 // differ in one bit only, so one comparison finds both.
-void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR, bool& bracket)
+void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR, bool& bracket,
+                    bool& endMark)
 {
 #if defined(__SSE2__)
     const __m128i lfOrEof = _mm_set1_epi8('\n');
     const __m128i withoutBit4 = _mm_set1_epi8(char(~0x10));
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i open = _mm_set1_epi8('[');
+    const __m128i eof = _mm_set1_epi8(kEndOfFile);
     __m128i brackets = _mm_setzero_si128();
+    __m128i endMarks = _mm_setzero_si128();
     for (size_t block = 0; block < blocks; ++block, data += 64) {
         uint64_t stops = 0;
         uint64_t crs = 0;
@@ -66,26 +71,30 @@ void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& 
             stops |= uint64_t(uint32_t(_mm_movemask_epi8(isStop))) << (16 * part);
             crs |= uint64_t(uint32_t(_mm_movemask_epi8(isCR))) << (16 * part);
             brackets = _mm_or_si128(brackets, _mm_cmpeq_epi8(bytes, open));
+            endMarks = _mm_or_si128(endMarks, _mm_cmpeq_epi8(bytes, eof));
         }
         masks[block] = lineEnds(stops, crs, afterCR);
     }
     bracket |= _mm_movemask_epi8(brackets) != 0;
+    endMark |= _mm_movemask_epi8(endMarks) != 0;
 #else
     for (size_t block = 0; block < blocks; ++block)
-        masks[block] = partialBlockMask(data + 64 * block, 64, afterCR, bracket);
+        masks[block] = partialBlockMask(data + 64 * block, 64, afterCR, bracket, endMark);
 #endif
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with 32-byte registers, for processors that have them.
 [[gnu::target("avx2")]] void fullBlockMasksAvx2(const char* data, size_t blocks, uint64_t* masks, uint64_t& afterCR,
-                                                 bool& bracket)
+                                                 bool& bracket, bool& endMark)
 {
     const __m256i lfOrEof = _mm256_set1_epi8('\n');
     const __m256i withoutBit4 = _mm256_set1_epi8(char(~0x10));
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i open = _mm256_set1_epi8('[');
+    const __m256i eof = _mm256_set1_epi8(kEndOfFile);
     __m256i brackets = _mm256_setzero_si256();
+    __m256i endMarks = _mm256_setzero_si256();
     for (size_t block = 0; block < blocks; ++block, data += 64) {
         uint64_t stops = 0;
         uint64_t crs = 0;
@@ -97,10 +106,12 @@ void fullBlockMasks(const char* data, size_t blocks, uint64_t* masks, uint64_t& 
             stops |= uint64_t(uint32_t(_mm256_movemask_epi8(isStop))) << (32 * half);
             crs |= uint64_t(uint32_t(_mm256_movemask_epi8(isCR))) << (32 * half);
             brackets = _mm256_or_si256(brackets, _mm256_cmpeq_epi8(bytes, open));
+            endMarks = _mm256_or_si256(endMarks, _mm256_cmpeq_epi8(bytes, eof));
         }
         masks[block] = lineEnds(stops, crs, afterCR);
     }
     bracket |= _mm256_movemask_epi8(brackets) != 0;
+    endMark |= _mm256_movemask_epi8(endMarks) != 0;
 }
 
 bool wideScanAllowed = true;
@@ -123,7 +134,11 @@ void SetWideLineScan(bool allowed)
 #endif
 }
 
-QuizLineReader::QuizLineReader(std::string_view text) : text_(text) {}
+QuizLineReader::QuizLineReader(std::string_view text) : text_(text)
+{
+    if (!text_.empty())
+        enterNextStretch();
+}
 
 void QuizLineReader::findStops()
 {
@@ -135,16 +150,32 @@ void QuizLineReader::findStops()
     const size_t bytes = stretchEnd_ - stretchStart_;
     const size_t fullBlocks = bytes / 64;
     const char* const data = text_.data() + stretchStart_;
+    bool endMark = false;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (useAvx2())
-        fullBlockMasksAvx2(data, fullBlocks, masks_, afterCR_, stretchBracket_);
+        fullBlockMasksAvx2(data, fullBlocks, masks_, afterCR_, stretchBracket_, endMark);
     else
 #endif
-        fullBlockMasks(data, fullBlocks, masks_, afterCR_, stretchBracket_);
+        fullBlockMasks(data, fullBlocks, masks_, afterCR_, stretchBracket_, endMark);
     blockCount_ = fullBlocks;
     if (bytes % 64 != 0)
-        masks_[blockCount_++] = partialBlockMask(data + 64 * fullBlocks, bytes % 64, afterCR_, stretchBracket_);
+        masks_[blockCount_++] = partialBlockMask(data + 64 * fullBlocks, bytes % 64, afterCR_, stretchBracket_, endMark);
     block_ = 0;
+    if (endMark)
+        cutAtEndMark();
+}
+
+// The text ends at its first end-of-file mark, which lies in this stretch: nothing from it on is a line.
+void QuizLineReader::cutAtEndMark()
+{
+    const char* const data = text_.data() + stretchStart_;
+    const size_t mark = size_t(static_cast<const char*>(std::memchr(data, kEndOfFile, stretchEnd_ - stretchStart_)) - data);
+    text_ = text_.substr(0, stretchStart_ + mark);
+    stretchEnd_ = text_.size();
+    blockCount_ = (mark + 63) / 64;
+    // Keep the line ends before the mark; a block that starts at the mark is emptied, as the search
+    // may still look at it once.
+    masks_[mark / 64] &= (uint64_t(1) << (mark % 64)) - 1;
 }
 
 namespace {

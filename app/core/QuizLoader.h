@@ -25,17 +25,22 @@ extern const char* const kQuizNoQuestionsMessage;
 class QuizLineReader {
 public:
     explicit QuizLineReader(std::string_view text);
-    bool AtEnd() const { return pos_ >= text_.size() || text_[pos_] == 0x1A; }
+    // The text is cut at its first 0x1A as soon as the stretch holding it has been searched, and the
+    // stretch where the next line starts always has been, so the end is known without looking at bytes.
+    bool AtEnd() const { return pos_ >= text_.size(); }
     std::string_view ReadLine()
     {
         if (AtEnd())
             return {};
         const size_t end = nextStop();
         const std::string_view line(text_.data() + pos_, end - pos_);
-        if (end >= text_.size() || text_[end] == 0x1A)
-            pos_ = end; // the end, or the mark that ends the file
-        else
+        if (end >= text_.size()) {
+            pos_ = end;
+        } else {
             pos_ = end + 1 + size_t(text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n');
+            if (pos_ >= stretchEnd_ && stretchEnd_ < text_.size())
+                enterNextStretch();
+        }
         return line;
     }
     // Reads lines until one is not empty, adding every line read to `lineCounter`; empty only when the
@@ -64,7 +69,7 @@ public:
 private:
     static constexpr size_t kStretch = 4096; // bytes of text whose line ends are found at a time
 
-    // The end of the line starting at pos_: its CR, LF or 0x1A, or the text's size.
+    // The end of the line starting at pos_: its CR or LF, or the text's size.
     size_t nextStop()
     {
         while (pending_ == 0) {
@@ -80,6 +85,12 @@ private:
         return stop;
     }
     void findStops();
+    void cutAtEndMark();
+    void enterNextStretch()
+    {
+        findStops();
+        pending_ = blockCount_ > 0 ? masks_[0] : 0;
+    }
 
     std::string_view text_;
     size_t pos_ = 0;

@@ -41,6 +41,9 @@ TEST(QuizLineReader, EachLineEndKindEndsOneLine)
         {"CR LF split by a 64-byte block", std::string(63, 'x') + "\r\ny", {std::string(63, 'x'), "y"}},
         {"CR LF split by a 4096-byte stretch", std::string(4095, 'x') + "\r\ny", {std::string(4095, 'x'), "y"}},
         {"CR CR split by a stretch", std::string(4095, 'x') + "\r\ry", {std::string(4095, 'x'), "", "y"}},
+        {"end mark first in a stretch", std::string(4095, 'x') + "\n\x1Ay\n", {std::string(4095, 'x')}},
+        {"end mark ends a line across stretches", std::string(4096, 'x') + "\x1Ay\n", {std::string(4096, 'x')}},
+        {"end mark inside a later stretch", std::string(5000, 'x') + "\nab\x1A\n", {std::string(5000, 'x'), "ab"}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(allLines(row.text), row.lines) << row.name;
