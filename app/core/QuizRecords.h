@@ -18,11 +18,12 @@
 
 inline constexpr int32_t kMaxAnswers = 6;
 
+// The small fields come last, where they share one word instead of padding two.
 struct question {
     std::string_view text;
-    int32_t answerCount = 0;
     std::array<std::string_view, kMaxAnswers> answers{}; // answers[j - 1] is answer j; answer 1 is correct
     std::string_view correctText;                        // verbose form of answer 1, set when shown
+    int32_t answerCount = 0;
     bool asked = false;
 };
 static_assert(std::is_trivially_destructible_v<question>);
