@@ -320,8 +320,7 @@ void DecodePCX(const std::string& fileName, imageData*& list)
                 out[x] = record.palette[line[size_t(x)]];
             break;
         case PcxKind::Rgb:
-            for (int64_t x = 0; x < width; ++x)
-                out[x] = (uint32_t(red[x]) << 16) | (uint32_t(green[x]) << 8) | blue[x];
+            MergeRgbPlanes(red, green, blue, out, width);
             break;
         case PcxKind::Unsupported:
             break;
