@@ -23,9 +23,9 @@ void CalcStats(std::vector<quizHistory>& quizzes)
             }
         }
         quiz.highest = PercentageText(highest);
-        quiz.highestDate = quiz.attempts[highestAt].date;
+        quiz.highestDate.assign(quiz.attempts[highestAt].date);
         quiz.lowest = PercentageText(lowest);
-        quiz.lowestDate = quiz.attempts[lowestAt].date;
+        quiz.lowestDate.assign(quiz.attempts[lowestAt].date);
         quiz.average = PercentageText(sum / double(quiz.attempts.size()));
     }
 }
@@ -39,7 +39,7 @@ PerformanceLabelTexts PerformanceLabelTextsFor(const quizHistory* quiz, int32_t 
     };
     if (!quiz)
         return texts;
-    auto add = [&texts](PerformanceLabel label, const std::string& value) {
+    auto add = [&texts](PerformanceLabel label, std::string_view value) {
         texts[static_cast<size_t>(label)] += value;
     };
     add(PerformanceLabel::Average, quiz->average);
