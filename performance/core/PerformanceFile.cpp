@@ -82,7 +82,8 @@ struct RecordInText {
     int32_t incorrect;
 };
 
-bool readCount(const char* text, size_t begin, size_t end, int32_t& value)
+// Nearly every count is short; the plain rule decides the rest.
+[[gnu::always_inline]] inline bool readCount(const char* text, size_t begin, size_t end, int32_t& value)
 {
     return ParseShortCount(text + begin, end - begin, value) ||
            ParseCount(std::string_view(text + begin, end - begin), value);

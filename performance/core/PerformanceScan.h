@@ -82,7 +82,7 @@ private:
             endBefore_ = ends >> 63;
             // Eight at a time without a test each: writes past the count land in the slack.
             Position* out = buffer_.data() + end_;
-            const size_t count = size_t(std::popcount(bits));
+            const size_t count = bitCount(bits);
             for (size_t i = 0; i < count; i += 8) {
                 for (size_t j = 0; j < 8; ++j) {
                     out[i + j] = Position(scanned_ + size_t(std::countr_zero(bits)));
@@ -92,6 +92,15 @@ private:
             end_ += count;
         }
         return true;
+    }
+
+    // std::popcount becomes a library call where the processor is not known to count bits itself.
+    static size_t bitCount(uint64_t bits)
+    {
+        bits -= (bits >> 1) & 0x5555555555555555ull;
+        bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return size_t((bits * 0x0101010101010101ull) >> 56);
     }
 
     std::string_view text_;
@@ -127,9 +136,10 @@ inline bool ParseShortCount(const char* line, size_t length, int32_t& value)
 }
 
 // Finds the quiz of a name, ignoring the case of a to z, in one open-addressed table keyed by the
-// upper-cased names. A name of up to 32 bytes is upper-cased, hashed and compared as four words with no
-// loop and no branch on its length. The hash is seeded per table: a file made to collide cannot turn
-// the table into a long search. Index must hold every quiz number and every offset into the names.
+// upper-cased names. A name of up to 32 bytes is loaded, upper-cased, hashed and compared as four words
+// with no loop and no branch on its length, and its slot holds those words, so a lookup touches one
+// place in memory. The hash is seeded per table, so a file made to collide cannot turn the lookups into
+// long searches. Index must hold every quiz number and every offset into the names.
 template <class Index>
 class QuizNameTable {
 public:
@@ -142,30 +152,36 @@ public:
     // The quiz's number, in order of first appearance. The name must be followed by 32 readable bytes.
     Index quizOf(std::string_view name)
     {
-        Words words = upperWords(name.data(), name.size());
-        const uint64_t hash = name.size() <= shortName ? shortHash(words, name.size()) : longHash(name);
-        const uint32_t tag = uint32_t(hash >> 32);
+        const Words words = upperWords(name.data(), name.size());
+        const uint64_t hash = hashOf(words, name);
         const size_t mask = slots_.size() - 1;
         size_t at = size_t(hash) & mask;
         for (; slots_[at].quiz != noQuiz; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.tag == tag && sameName(slot.quiz, words, name))
+            if (slot.length == name.size() &&
+                ((words.w[0] ^ slot.words[0]) | (words.w[1] ^ slot.words[1]) | (words.w[2] ^ slot.words[2]) |
+                 (words.w[3] ^ slot.words[3])) == 0 &&
+                (name.size() <= shortName || sameTail(slot.quiz, name)))
                 return slot.quiz;
         }
-        const Index quiz = Index(keys_.size());
-        slots_[at] = {tag, quiz};
-        keys_.push_back({{words.w[0], words.w[1], words.w[2], words.w[3]}, name.size(), upper_.size()});
+        const Index quiz = Index(firstSpellings_.size());
+        slots_[at] = {{words.w[0], words.w[1], words.w[2], words.w[3]}, Index(name.size()), quiz};
+        hashes_.push_back(hash);
+        upperAt_.push_back(upper_.size());
         appendUpper(name);
         firstSpellings_.push_back(name);
-        if (keys_.size() * 2 > slots_.size())
+        if (firstSpellings_.size() * 2 > slots_.size())
             grow();
         return quiz;
     }
 
-    size_t count() const { return keys_.size(); }
+    size_t count() const { return firstSpellings_.size(); }
     std::string_view firstSpelling(size_t quiz) const { return firstSpellings_[quiz]; }
     // The upper-cased name; compared as a string_view it orders as CompareQuizNames does.
-    std::string_view upperName(size_t quiz) const { return {upper_.data() + keys_[quiz].upper, keys_[quiz].length}; }
+    std::string_view upperName(size_t quiz) const
+    {
+        return {upper_.data() + upperAt_[quiz], firstSpellings_[quiz].size()};
+    }
 
 private:
     static constexpr size_t shortName = 32;
@@ -175,13 +191,9 @@ private:
         uint64_t w[4];
     };
     struct Slot {
-        uint32_t tag = 0; // the hash's upper half
-        Index quiz = noQuiz;
-    };
-    struct Key {
         uint64_t words[4]; // the first 32 bytes upper-cased, zero past the end
-        size_t length;
-        size_t upper;      // offset of the whole upper-cased name in upper_
+        Index length = 0;
+        Index quiz = noQuiz;
     };
 
     static uint64_t mix(uint64_t a, uint64_t b)
@@ -201,51 +213,48 @@ private:
         return word - (lower >> 2);
     }
 
-    // The word of the bytes at p, of which only the first `available` (clamped to 0 to 8) count.
-    static uint64_t wordAt(const char* p, int64_t available)
+    // Bytes 8 * word to 8 * word + 7 of a mask whose first `length` (at most 32) bytes are kept.
+    static uint64_t keptBytes(size_t length, size_t word)
     {
-        static constexpr uint64_t firstBytes[9] = {
-            0, 0xFFull, 0xFFFFull, 0xFFFFFFull, 0xFFFFFFFFull, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull,
-            0xFFFFFFFFFFFFFFull, ~uint64_t(0)};
-        static constexpr uint64_t firstBytesBigEndian[9] = {
-            0, 0xFFull << 56, 0xFFFFull << 48, 0xFFFFFFull << 40, 0xFFFFFFFFull << 32, 0xFFFFFFFFFFull << 24,
-            0xFFFFFFFFFFFFull << 16, 0xFFFFFFFFFFFFFFull << 8, ~uint64_t(0)};
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        const auto bytes = size_t(std::clamp<int64_t>(available, 0, 8));
-        return word & (std::endian::native == std::endian::little ? firstBytes : firstBytesBigEndian)[bytes];
+        static constexpr unsigned char keep[64] = {
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        uint64_t mask;
+        std::memcpy(&mask, keep + 32 - length + 8 * word, 8);
+        return mask;
     }
 
+    // The first 32 bytes at p as upper-cased words, zero past `length`.
     static Words upperWords(const char* p, size_t length)
     {
-        const auto n = int64_t(std::min(length, shortName));
-        return {{upperWord(wordAt(p, n)), upperWord(wordAt(p + 8, n - 8)), upperWord(wordAt(p + 16, n - 16)),
-                 upperWord(wordAt(p + 24, n - 24))}};
+        const size_t n = std::min(length, shortName);
+        Words words;
+        std::memcpy(words.w, p, 32);
+        for (size_t i = 0; i < 4; ++i)
+            words.w[i] = upperWord(words.w[i] & keptBytes(n, i));
+        return words;
     }
 
     uint64_t chunkHash(const Words& words) const
     {
         return mix(words.w[0] ^ seeds_[0], words.w[1] ^ seeds_[1]) ^ mix(words.w[2] ^ seeds_[2], words.w[3] ^ seeds_[3]);
     }
-    uint64_t shortHash(const Words& words, size_t length) const { return mix(chunkHash(words) ^ length, seeds_[4]); }
-    uint64_t longHash(std::string_view name) const
+    uint64_t hashOf(const Words& first, std::string_view name) const
     {
-        uint64_t hash = seeds_[5] ^ name.size();
-        for (size_t at = 0; at < name.size(); at += shortName)
-            hash = mix(hash ^ chunkHash(upperWords(name.data() + at, name.size() - at)), seeds_[4]);
+        uint64_t hash = mix(chunkHash(first) ^ name.size(), seeds_[4]);
+        for (size_t at = shortName; at < name.size(); at += shortName) // long names only
+            hash = mix(hash ^ chunkHash(upperWords(name.data() + at, name.size() - at)), seeds_[5]);
         return hash;
     }
 
-    bool sameName(Index quiz, const Words& words, std::string_view name) const
+    // Whether the bytes of a long name past its first 32 match the quiz's, ignoring case.
+    bool sameTail(Index quiz, std::string_view name) const
     {
-        const Key& key = keys_[quiz];
-        if (key.length != name.size() || ((words.w[0] ^ key.words[0]) | (words.w[1] ^ key.words[1]) |
-                                          (words.w[2] ^ key.words[2]) | (words.w[3] ^ key.words[3])) != 0)
-            return false;
         for (size_t at = shortName; at < name.size(); at += 8) {
-            uint64_t stored;
-            std::memcpy(&stored, upper_.data() + key.upper + at, 8);
-            if (upperWord(wordAt(name.data() + at, int64_t(name.size() - at))) != stored)
+            uint64_t loaded, stored;
+            std::memcpy(&loaded, name.data() + at, 8);
+            std::memcpy(&stored, upper_.data() + upperAt_[quiz] + at, 8);
+            if (upperWord(loaded & keptBytes(std::min<size_t>(name.size() - at, 8), 0)) != stored)
                 return false;
         }
         return true;
@@ -270,13 +279,7 @@ private:
         for (const Slot& slot : old) {
             if (slot.quiz == noQuiz)
                 continue;
-            const Key& key = keys_[slot.quiz];
-            const std::string_view name = firstSpellings_[slot.quiz];
-            const uint64_t hash = key.length <= shortName ? shortHash({{key.words[0], key.words[1], key.words[2],
-                                                                        key.words[3]}},
-                                                                       key.length)
-                                                          : longHash(name);
-            size_t at = size_t(hash) & mask;
+            size_t at = size_t(hashes_[slot.quiz]) & mask;
             while (slots_[at].quiz != noQuiz)
                 at = (at + 1) & mask;
             slots_[at] = slot;
@@ -284,8 +287,9 @@ private:
     }
 
     uint64_t seeds_[6];
-    std::vector<Slot> slots_; // a power of two in size, at most half full
-    std::vector<Key> keys_;   // by quiz
-    std::string upper_;       // every upper-cased name, one after another
+    std::vector<Slot> slots_;        // a power of two in size, at most half full
+    std::vector<uint64_t> hashes_;   // by quiz
+    std::vector<size_t> upperAt_;    // by quiz: where its upper-cased name starts in upper_
+    std::string upper_;              // every upper-cased name, one after another
     std::vector<std::string_view> firstSpellings_; // by quiz
 };

@@ -2,8 +2,30 @@
 
 #include "performance/core/PercentText.h"
 
+namespace {
+// The percentages of attempts with fewer than 64 correct and 64 incorrect answers, computed once by the
+// same rule: looking one up costs less than the division, and nearly every attempt is that small.
+struct SmallPercentages {
+    static constexpr uint32_t limit = 64;
+    double values[limit][limit];
+    SmallPercentages()
+    {
+        for (uint32_t correct = 0; correct < limit; ++correct)
+            for (uint32_t incorrect = 0; incorrect < limit; ++incorrect)
+                values[correct][incorrect] = AttemptPercentage(int32_t(correct), int32_t(incorrect));
+    }
+    double of(const attempt& entry) const
+    {
+        if (uint32_t(entry.correct) < limit && uint32_t(entry.incorrect) < limit)
+            return values[entry.correct][entry.incorrect];
+        return AttemptPercentage(entry.correct, entry.incorrect);
+    }
+};
+} // namespace
+
 void CalcStats(std::vector<quizHistory>& quizzes)
 {
+    static const SmallPercentages percentages;
     for (quizHistory& quiz : quizzes) {
         if (quiz.attempts.empty())
             continue;
@@ -11,7 +33,7 @@ void CalcStats(std::vector<quizHistory>& quizzes)
         size_t highestAt = 0, lowestAt = 0;
         for (size_t i = 0; i < quiz.attempts.size(); ++i) {
             const attempt& entry = quiz.attempts[i];
-            const double percent = AttemptPercentage(entry.correct, entry.incorrect);
+            const double percent = percentages.of(entry);
             sum += percent;
             if (i == 0 || percent > highest) {
                 highest = percent;
