@@ -5,7 +5,6 @@
 #include "performance/core/PerformanceScan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -41,7 +40,8 @@ std::shared_ptr<PerformanceTextStore> storeOf(std::unique_ptr<char[]> bytes, siz
     return store;
 }
 
-// Differs from reading to reading (the store's address, the clock), so no file can be made to collide.
+// Differs from reading to reading (the store's address, the clock), so a file cannot be prepared to
+// collide in the name table.
 uint64_t hashSeed(const void* salt)
 {
     const auto now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());

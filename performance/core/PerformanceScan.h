@@ -80,12 +80,13 @@ private:
                 ends |= ~uint64_t(0) << (text_.size() - scanned_);
             uint64_t bits = ends ^ ((ends << 1) | endBefore_);
             endBefore_ = ends >> 63;
-            // Eight at a time without a test each: writes past the count land in the slack.
+            // Eight at a time without a test each: writes past the count land in the slack (the top bit
+            // keeps the bit search defined once the boundaries are used up).
             Position* out = buffer_.data() + end_;
             const size_t count = bitCount(bits);
             for (size_t i = 0; i < count; i += 8) {
                 for (size_t j = 0; j < 8; ++j) {
-                    out[i + j] = Position(scanned_ + size_t(std::countr_zero(bits)));
+                    out[i + j] = Position(scanned_ + size_t(__builtin_ctzll(bits | (uint64_t(1) << 63))));
                     bits &= bits - 1;
                 }
             }

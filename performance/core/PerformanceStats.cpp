@@ -29,20 +29,18 @@ void CalcStats(std::vector<quizHistory>& quizzes)
     for (quizHistory& quiz : quizzes) {
         if (quiz.attempts.empty())
             continue;
-        double sum = 0, highest = 0, lowest = 0;
+        double sum = 0;
+        double highest = percentages.of(quiz.attempts[0]), lowest = highest;
         size_t highestAt = 0, lowestAt = 0;
         for (size_t i = 0; i < quiz.attempts.size(); ++i) {
-            const attempt& entry = quiz.attempts[i];
-            const double percent = percentages.of(entry);
+            const double percent = percentages.of(quiz.attempts[i]);
             sum += percent;
-            if (i == 0 || percent > highest) {
-                highest = percent;
-                highestAt = i;
-            }
-            if (i == 0 || percent < lowest) {
-                lowest = percent;
-                lowestAt = i;
-            }
+            // Chosen without branches: a new best or worst comes at no foreseeable attempt.
+            const bool higher = percent > highest, lower = percent < lowest;
+            highest = higher ? percent : highest;
+            highestAt = higher ? i : highestAt;
+            lowest = lower ? percent : lowest;
+            lowestAt = lower ? i : lowestAt;
         }
         quiz.highest = PercentageText(highest);
         quiz.highestDate.assign(quiz.attempts[highestAt].date);
