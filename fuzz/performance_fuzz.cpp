@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as performance.dat, computes everything the window shows, and checks that
 // rewriting what was read (with the unread tail) reads back as the same history.
+#include "performance/core/PercentText.h"
 #include "performance/core/PerformanceFile.h"
 #include "performance/core/PerformanceGraph.h"
 #include "performance/core/PerformanceStats.h"
@@ -51,9 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     check(reading.unreadTail.size() <= size);
 
-    const std::string rewritten = PerformanceRecordsText(reading.quizzes) + reading.unreadTail;
+    std::string rewritten = PerformanceRecordsText(reading.quizzes) + reading.unreadTail;
     const PerformanceReading again = ReadPerformanceText(rewritten);
     check(sameHistory(reading.quizzes, again.quizzes));
     check(again.unreadTail == reading.unreadTail);
+
+    // Attempts view the text they were read from: copies of the quizzes must stand on their own once
+    // the reading and the text are gone, also after an attempt is added to them.
+    std::vector<quizHistory> copies = again.quizzes;
+    rewritten.assign(rewritten.size(), '#');
+    if (!copies.empty())
+        AddAttempt(copies, copies.front().name, attempt{std::string(reading.unreadTail), 1, 0, 0, ""});
+    reading = PerformanceReading{};
+    for (const quizHistory& quiz : copies) {
+        for (const attempt& entry : quiz.attempts) {
+            check(entry.score == PercentageText(AttemptPercentage(entry.correct, entry.incorrect)));
+            check(std::string(entry.date).size() == entry.date.size()); // reads every byte of the date
+        }
+    }
     return 0;
 }

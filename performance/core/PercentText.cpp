@@ -1,7 +1,8 @@
 #include "performance/core/PercentText.h"
 
-#include <clocale>
+#include <charconv>
 #include <cmath>
+#include <langinfo.h>
 
 double AttemptPercentage(int32_t correct, int32_t incorrect)
 {
@@ -12,10 +13,11 @@ double AttemptPercentage(int32_t correct, int32_t incorrect)
 }
 
 namespace {
+// The radix character of LC_NUMERIC, as localeconv() gives it, without rebuilding its whole record.
 char localeDecimalSeparator()
 {
-    const std::lconv* conv = std::localeconv();
-    return (conv && conv->decimal_point && conv->decimal_point[0]) ? conv->decimal_point[0] : '.';
+    const char* radix = ::nl_langinfo(RADIXCHAR);
+    return (radix && radix[0]) ? radix[0] : '.';
 }
 } // namespace
 
@@ -29,10 +31,14 @@ std::string PercentageText(double percent)
     const double scaled = std::fabs(percent) * 10.0;
     const double whole = std::floor(scaled);
     const long long tenths = (long long)whole + (scaled - whole >= 0.5 - 1e-9 ? 1 : 0);
-    std::string text = (negative && tenths != 0) ? "-" : "";
-    text += std::to_string(tenths / 10);
-    text += localeDecimalSeparator();
-    text += char('0' + tenths % 10);
-    text += '%';
-    return text;
+    // Built in one buffer: the performance window formats three of these for every quiz.
+    char text[32];
+    char* end = text;
+    if (negative && tenths != 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text - 3, tenths / 10).ptr;
+    *end++ = localeDecimalSeparator();
+    *end++ = char('0' + tenths % 10);
+    *end++ = '%';
+    return std::string(text, size_t(end - text));
 }

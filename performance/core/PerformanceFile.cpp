@@ -2,203 +2,183 @@
 
 #include "framework/fwkUtilities.h"
 #include "performance/core/PercentText.h"
+#include "performance/core/PerformanceScan.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <limits>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
+#include <unordered_set>
+
+struct PerformanceTextStore {
+    std::unique_ptr<char[]> bytes; // the text, then scanPadding zero bytes, so the text can be scanned
+    size_t size = 0;
+    std::unordered_set<std::string> scores; // each score text of the reading once; a node never moves
+    std::string_view text() const { return {bytes.get(), size}; }
+};
 
 namespace {
 
 unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
-std::string upperCased(std::string_view name)
+std::unique_ptr<char[]> paddedBuffer(size_t size) { return std::make_unique_for_overwrite<char[]>(size + scanPadding); }
+
+// A store for `size` bytes of text already in `bytes` (made by paddedBuffer for at least that size).
+std::shared_ptr<PerformanceTextStore> storeOf(std::unique_ptr<char[]> bytes, size_t size)
 {
-    std::string upper(name);
-    for (char& c : upper)
-        c = static_cast<char>(upperAscii(static_cast<unsigned char>(c)));
-    return upper;
+    std::memset(bytes.get() + size, 0, scanPadding);
+    auto store = std::make_shared<PerformanceTextStore>();
+    store->bytes = std::move(bytes);
+    store->size = size;
+    return store;
 }
 
-// Hands out the lines of a text one by one; a line ends at CR LF, CR or LF.
-class LineReader {
-public:
-    explicit LineReader(std::string_view text) : text_(text) {}
+// Differs from reading to reading (the store's address, the clock), so a file cannot be prepared to
+// collide in the name table.
+uint64_t hashSeed(const void* salt)
+{
+    const auto now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (uint64_t(reinterpret_cast<uintptr_t>(salt)) * 0x9E3779B97F4A7C15ull) ^ now;
+}
 
-    // The next line that is not empty, and the offset where it starts; false at the end of the text.
-    bool nextField(std::string_view& line, size_t& start)
-    {
-        while (pos_ < text_.size()) {
-            start = pos_;
-            line = nextLine();
-            if (!line.empty())
-                return true;
-        }
-        return false;
-    }
-
-private:
-    // Both line-end bytes lie below 14, which no printable byte does: most words are skipped whole.
-    static bool mayHoldLineEnd(uint64_t word)
-    {
-        constexpr uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
-        return ((word - ones * 14) & ~word & highBits) != 0;
-    }
-
-    std::string_view nextLine()
-    {
-        const size_t begin = pos_;
-        size_t end = begin;
-        while (end + 8 <= text_.size()) {
-            uint64_t word;
-            std::memcpy(&word, text_.data() + end, 8);
-            if (mayHoldLineEnd(word))
-                break;
-            end += 8;
-        }
-        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n')
-            ++end;
-        pos_ = end;
-        if (pos_ < text_.size()) {
-            if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
-                ++pos_;
-            ++pos_;
-        }
-        return text_.substr(begin, end - begin);
-    }
-
-    std::string_view text_;
-    size_t pos_ = 0;
-};
-
-// Finds the quiz of a name. Nearly every record repeats a spelling already seen, so spellings are
-// looked up as they stand first, in an open-addressed table whose spellings are kept together (the
-// lookups then stay in a small part of memory instead of reaching back into the whole text); only a
-// new spelling is upper-cased to find or found its quiz.
-class QuizIndex {
-public:
-    QuizIndex() : slots_(64) {}
-
-    // name must stay valid as long as the index (names() views the text being read).
-    size_t quizOf(std::string_view name)
-    {
-        const size_t hash = std::hash<std::string_view>{}(name);
-        size_t at = hash & (slots_.size() - 1);
-        while (slots_[at].quiz != noQuiz) {
-            const Slot& slot = slots_[at];
-            if (slot.hash == hash && slot.length == name.size() &&
-                std::memcmp(spellings_.data() + slot.offset, name.data(), name.size()) == 0)
-                return slot.quiz;
-            at = (at + 1) & (slots_.size() - 1);
-        }
-        auto [quiz, inserted] = quizzes_.try_emplace(upperCased(name), firstSpellings_.size());
-        if (inserted)
-            firstSpellings_.push_back(name);
-        slots_[at] = {hash, spellings_.size(), name.size(), quiz->second};
-        spellings_.append(name);
-        if (++spellingCount_ * 2 > slots_.size())
-            grow();
-        return quiz->second;
-    }
-
-    const std::vector<std::string_view>& names() const { return firstSpellings_; }
-
-private:
-    static constexpr size_t noQuiz = std::numeric_limits<size_t>::max();
-    struct Slot {
-        size_t hash = 0;
-        size_t offset = 0; // of the spelling in spellings_
-        size_t length = 0;
-        size_t quiz = noQuiz;
-    };
-
-    void grow()
-    {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        for (const Slot& slot : old) {
-            if (slot.quiz == noQuiz)
-                continue;
-            size_t at = slot.hash & (slots_.size() - 1);
-            while (slots_[at].quiz != noQuiz)
-                at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = slot;
-        }
-    }
-
-    std::vector<Slot> slots_; // a power of two in size, at most half full
-    size_t spellingCount_ = 0;
-    std::string spellings_;   // every distinct spelling, one after another
-    std::unordered_map<std::string, size_t> quizzes_; // by upper-cased name
-    std::vector<std::string_view> firstSpellings_;    // by quiz, in order of first appearance
-};
-
-// Percentage texts by count pair: a history holds few distinct pairs, and formatting each once is
-// the same text as formatting it every time.
+// Score texts by count pair: a history holds few distinct pairs, and formatting each once gives the
+// same text as formatting it every time. Each distinct text is kept once in the reading's store.
 class ScoreTexts {
 public:
-    ScoreTexts() : slots_(1024) {}
+    explicit ScoreTexts(std::unordered_set<std::string>& pool) : pool_(pool), slots_(1024) {}
 
-    const std::string& of(int32_t correct, int32_t incorrect)
+    std::string_view of(int32_t correct, int32_t incorrect)
     {
         Slot& slot = slots_[(uint32_t(correct) * 31u + uint32_t(incorrect)) & (slots_.size() - 1)];
-        if (!slot.used || slot.correct != correct || slot.incorrect != incorrect) {
-            slot = {true, correct, incorrect, PercentageText(AttemptPercentage(correct, incorrect))};
-        }
+        if (slot.text.data() == nullptr || slot.correct != correct || slot.incorrect != incorrect)
+            slot = {correct, incorrect, *pool_.insert(PercentageText(AttemptPercentage(correct, incorrect))).first};
         return slot.text;
     }
 
 private:
     struct Slot {
-        bool used = false;
         int32_t correct = 0;
         int32_t incorrect = 0;
-        std::string text;
+        std::string_view text; // null while unused
     };
+    std::unordered_set<std::string>& pool_;
     std::vector<Slot> slots_;
 };
 
 // One record as found in the text, before the quizzes' lists are built at their final size.
+template <class Index>
 struct RecordInText {
-    size_t quiz;
-    size_t dateStart;
-    size_t dateLength;
+    Index quiz;
+    Index dateStart;
+    Index dateLength;
     int32_t correct;
     int32_t incorrect;
 };
 
-void fillTotalAndScore(attempt& entry)
+// Nearly every count is short; the plain rule decides the rest.
+[[gnu::always_inline]] inline bool readCount(const char* text, size_t begin, size_t end, int32_t& value)
 {
-    entry.total = int64_t{entry.correct} + int64_t{entry.incorrect};
-    entry.score = PercentageText(AttemptPercentage(entry.correct, entry.incorrect));
+    return ParseShortCount(text + begin, end - begin, value) ||
+           ParseCount(std::string_view(text + begin, end - begin), value);
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes)
+// Index holds every offset into the text and so every quiz number (a record takes at least 8 bytes).
+template <class Index>
+PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& store)
+{
+    PerformanceReading reading;
+    const std::string_view text = store->text();
+    const char* const bytes = text.data();
+    QuizNameTable<Index> names(hashSeed(store.get()));
+    std::vector<RecordInText<Index>> records;
+    std::vector<Index> attemptsOf; // by quiz
+    // A typical record (name, date, two counts, line ends) takes some 40 bytes; the estimate spares the
+    // copies of a growing list without ever reserving more than the text could hold.
+    records.reserve(text.size() / 32);
+    FieldBoundaries<Index> fields(text);
+    for (;;) {
+        // A record is four fields: their starts and ends are the next eight boundaries.
+        const Index* at = fields.peek(8);
+        RecordInText<Index> record{};
+        if (!at || !readCount(bytes, at[4], at[5], record.correct) || !readCount(bytes, at[6], at[7], record.incorrect)) {
+            if (fields.ready() > 0)
+                reading.unreadTail = std::string(text.substr(size_t(*fields.front())));
+            break;
+        }
+        record.quiz = names.quizOf(std::string_view(bytes + at[0], at[1] - at[0]));
+        record.dateStart = at[2];
+        record.dateLength = at[3] - at[2];
+        fields.skip(8);
+        if (record.quiz == attemptsOf.size())
+            attemptsOf.push_back(0);
+        ++attemptsOf[record.quiz];
+        records.push_back(record);
+    }
+
+    // Every record goes to the end of its quiz's list, reserved at its final size, so the lists fill in
+    // reading order and no attempt is ever moved; the lists then go to the quizzes in name order.
+    std::vector<std::vector<attempt>> lists(names.count());
+    for (size_t quiz = 0; quiz < lists.size(); ++quiz)
+        lists[quiz].reserve(attemptsOf[quiz]);
+    ScoreTexts scores(store->scores);
+    for (const RecordInText<Index>& record : records)
+        lists[record.quiz].push_back({std::string_view(bytes + record.dateStart, record.dateLength), record.correct,
+                                      record.incorrect, int64_t{record.correct} + int64_t{record.incorrect},
+                                      scores.of(record.correct, record.incorrect)});
+
+    std::vector<size_t> order(names.count());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&names](size_t a, size_t b) { return names.upperName(a) < names.upperName(b); });
+    reading.quizzes.resize(order.size());
+    for (size_t sorted = 0; sorted < order.size(); ++sorted) {
+        quizHistory& quiz = reading.quizzes[sorted];
+        quiz.name = std::string(names.firstSpelling(order[sorted]));
+        quiz.attemptCount = static_cast<int32_t>(attemptsOf[order[sorted]]);
+        quiz.attempts = std::move(lists[order[sorted]]);
+        quiz.readTexts = store;
+    }
+    return reading;
+}
+
+PerformanceReading readStore(const std::shared_ptr<PerformanceTextStore>& store)
+{
+    if (store->size < std::numeric_limits<uint32_t>::max())
+        return readStoreWith<uint32_t>(store);
+    return readStoreWith<uint64_t>(store);
+}
+
+// The whole file in a store; null when it cannot be read. A file that is not regular or grows while
+// read still reads whole.
+std::shared_ptr<PerformanceTextStore> readWholeFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    // Read straight into the string, sized by the file plus one byte so the end shows without growing;
-    // a file that is not regular or grows while read still reads whole.
+        return nullptr;
+    // Sized by the file plus one byte, so the end shows without growing.
     struct stat info {};
-    size_t expected = 0;
+    size_t capacity = 1;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        expected = static_cast<size_t>(info.st_size);
-    bytes.resize(expected + 1);
+        capacity += static_cast<size_t>(info.st_size);
+    std::unique_ptr<char[]> bytes = paddedBuffer(capacity);
     size_t filled = 0;
     bool ok = true;
     for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() + std::max<size_t>(bytes.size() / 2, 65536));
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (filled == capacity) {
+            const size_t larger = capacity + std::max<size_t>(capacity / 2, 65536);
+            std::unique_ptr<char[]> grown = paddedBuffer(larger);
+            std::memcpy(grown.get(), bytes.get(), filled);
+            bytes = std::move(grown);
+            capacity = larger;
+        }
+        const ssize_t got = ::read(fd, bytes.get() + filled, capacity - filled);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -207,9 +187,10 @@ bool readWholeFile(const std::string& path, std::string& bytes)
             break;
         filled += static_cast<size_t>(got);
     }
-    bytes.resize(filled);
     ::close(fd);
-    return ok;
+    if (!ok)
+        return nullptr;
+    return storeOf(std::move(bytes), filled);
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -264,100 +245,43 @@ bool ParseCount(std::string_view line, int32_t& value)
 
 void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, attempt entry)
 {
-    fillTotalAndScore(entry);
+    entry.total = int64_t{entry.correct} + int64_t{entry.incorrect};
+    // Copied before the list changes: the date may view text that moves with it.
+    std::string date(entry.date);
+    std::string score = PercentageText(AttemptPercentage(entry.correct, entry.incorrect));
     // The list is sorted and its names distinct, so the first entry not below the name is where the
     // documented walk from the front would stop.
     auto place = std::lower_bound(quizzes.begin(), quizzes.end(), name, [](const quizHistory& quiz, const std::string& n) {
         return CompareQuizNames(quiz.name, n) < 0;
     });
-    if (place != quizzes.end() && CompareQuizNames(place->name, name) == 0) {
-        place->attempts.push_back(std::move(entry));
-        ++place->attemptCount;
-        return;
+    if (place == quizzes.end() || CompareQuizNames(place->name, name) != 0) {
+        quizHistory quiz;
+        quiz.name = name;
+        place = quizzes.insert(place, std::move(quiz));
     }
-    quizHistory quiz;
-    quiz.name = name;
-    quiz.attemptCount = 1;
-    quiz.attempts.push_back(std::move(entry));
-    quizzes.insert(place, std::move(quiz));
+    if (!place->addedTexts)
+        place->addedTexts = std::make_shared<std::deque<std::string>>();
+    entry.date = place->addedTexts->emplace_back(std::move(date));
+    entry.score = place->addedTexts->emplace_back(std::move(score));
+    place->attempts.push_back(entry);
+    ++place->attemptCount;
 }
 
 PerformanceReading ReadPerformanceText(std::string_view text)
 {
-    PerformanceReading reading;
-    QuizIndex index;
-    std::vector<RecordInText> records;
-    // A typical record (name, date, two counts, line ends) takes some 40 bytes; the estimate spares the
-    // copies of a growing list without ever reserving more than the text could hold.
-    records.reserve(text.size() / 32);
-    LineReader reader(text);
-    for (;;) {
-        std::string_view name, date, correct, incorrect;
-        size_t recordStart = 0, dateStart = 0, ignored = 0;
-        if (!reader.nextField(name, recordStart))
-            break;
-        RecordInText record{};
-        if (!reader.nextField(date, dateStart) || !reader.nextField(correct, ignored) ||
-            !ParseCount(correct, record.correct) || !reader.nextField(incorrect, ignored) ||
-            !ParseCount(incorrect, record.incorrect)) {
-            reading.unreadTail = std::string(text.substr(recordStart));
-            break;
-        }
-        record.quiz = index.quizOf(name);
-        record.dateStart = dateStart;
-        record.dateLength = date.size();
-        records.push_back(record);
-    }
-
-    // The quizzes in name order, each with its records' positions in reading order (a counting sort).
-    const std::vector<std::string_view>& names = index.names();
-    std::vector<size_t> order(names.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(),
-              [&names](size_t a, size_t b) { return CompareQuizNames(names[a], names[b]) < 0; });
-    std::vector<size_t> firstRecord(names.size() + 1, 0);
-    for (const RecordInText& record : records)
-        ++firstRecord[record.quiz + 1];
-    std::partial_sum(firstRecord.begin(), firstRecord.end(), firstRecord.begin());
-    std::vector<size_t> grouped(records.size());
-    {
-        std::vector<size_t> next(firstRecord.begin(), firstRecord.end() - 1);
-        for (size_t i = 0; i < records.size(); ++i)
-            grouped[next[records[i].quiz]++] = i;
-    }
-
-    // Each quiz's list is made at its final size and filled in one go: no attempt is ever moved, and
-    // the writes run through memory in order rather than over all the lists at once.
-    ScoreTexts scores;
-    reading.quizzes.resize(order.size());
-    for (size_t sorted = 0; sorted < order.size(); ++sorted) {
-        const size_t quizIndex = order[sorted];
-        quizHistory& quiz = reading.quizzes[sorted];
-        quiz.name = std::string(names[quizIndex]);
-        const size_t begin = firstRecord[quizIndex], end = firstRecord[quizIndex + 1];
-        quiz.attemptCount = static_cast<int32_t>(end - begin);
-        quiz.attempts.resize(end - begin);
-        for (size_t i = begin; i < end; ++i) {
-            const RecordInText& record = records[grouped[i]];
-            attempt& entry = quiz.attempts[i - begin];
-            entry.date.assign(text.data() + record.dateStart, record.dateLength);
-            entry.correct = record.correct;
-            entry.incorrect = record.incorrect;
-            entry.total = int64_t{record.correct} + int64_t{record.incorrect};
-            entry.score = scores.of(record.correct, record.incorrect);
-        }
-    }
-    return reading;
+    std::unique_ptr<char[]> bytes = paddedBuffer(text.size());
+    if (!text.empty())
+        std::memcpy(bytes.get(), text.data(), text.size());
+    return readStore(storeOf(std::move(bytes), text.size()));
 }
 
 PerformanceReading ReadPerformanceFile(const std::string& path)
 {
-    std::string bytes;
-    if (!readWholeFile(path, bytes))
+    const std::shared_ptr<PerformanceTextStore> store = readWholeFile(path);
+    if (!store)
         return {};
-    return ReadPerformanceText(bytes);
+    return readStore(store);
 }
-
 std::string PerformanceRecordsText(const std::vector<quizHistory>& quizzes)
 {
     std::string text;

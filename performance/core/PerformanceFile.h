@@ -5,18 +5,28 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-// One completed quiz attempt.
+// One completed quiz attempt. Its texts are views: into the bytes of the reading that found it, or into
+// the quiz's own copies when it was added with AddAttempt. The quizHistory that holds the attempt keeps
+// those bytes alive; an attempt outside a quiz is only as valid as the texts it was given.
 struct attempt {
-    std::string date; // as read; never parsed
+    std::string_view date; // as read; never parsed
     int32_t correct = 0;
     int32_t incorrect = 0;
-    int64_t total = 0;  // correct + incorrect, wide enough that two large counts cannot overflow
-    std::string score;  // percentage text of correct out of total
+    int64_t total = 0;      // correct + incorrect, wide enough that two large counts cannot overflow
+    std::string_view score; // percentage text of correct out of total
 };
+// Owning nothing, a hundred thousand attempts are released without being visited.
+static_assert(std::is_trivially_destructible_v<attempt>);
+
+// The bytes behind the attempts of one reading: the file's text and its score texts.
+struct PerformanceTextStore;
 
 // All attempts at one quiz. The statistics texts are filled by CalcStats.
 struct quizHistory {
@@ -28,6 +38,10 @@ struct quizHistory {
     std::string average;
     int32_t attemptCount = 0;
     std::vector<attempt> attempts; // in reading order; the last is the most recent
+
+    // What the attempts' texts view, shared by every copy so that each copy stands on its own.
+    std::shared_ptr<const PerformanceTextStore> readTexts;  // the reading's bytes
+    std::shared_ptr<std::deque<std::string>> addedTexts;    // copies made by AddAttempt; a deque never moves them
 };
 
 // What a reading of the file produced. When the reading stopped at a record that is incomplete or has a
@@ -45,12 +59,13 @@ int CompareQuizNames(std::string_view a, std::string_view b);
 bool ParseCount(std::string_view line, int32_t& value);
 
 // Sets total and score, then adds the attempt to the quiz of that name (ignoring the case of a to z),
-// creating the quiz at its sorted place, spelled as given, when it is new.
+// creating the quiz at its sorted place, spelled as given, when it is new. The attempt's date is copied
+// into the quiz, so it may view any text that lives until the call returns.
 void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, attempt entry);
 
 // Reads records until the end or the first record with a missing field or an invalid count. Lines end
 // with CR LF, CR or LF; empty lines are skipped. Grouping gives the same list as AddAttempt record by
-// record, without its cost of inserting into a long list.
+// record, without its cost of inserting into a long list. The quizzes keep a copy of the text.
 PerformanceReading ReadPerformanceText(std::string_view text);
 // The same for a file; a file that cannot be opened reads as an empty history.
 PerformanceReading ReadPerformanceFile(const std::string& path);

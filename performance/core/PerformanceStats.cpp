@@ -2,30 +2,50 @@
 
 #include "performance/core/PercentText.h"
 
+namespace {
+// The percentages of attempts with fewer than 64 correct and 64 incorrect answers, computed once by the
+// same rule: looking one up costs less than the division, and nearly every attempt is that small.
+struct SmallPercentages {
+    static constexpr uint32_t limit = 64;
+    double values[limit][limit];
+    SmallPercentages()
+    {
+        for (uint32_t correct = 0; correct < limit; ++correct)
+            for (uint32_t incorrect = 0; incorrect < limit; ++incorrect)
+                values[correct][incorrect] = AttemptPercentage(int32_t(correct), int32_t(incorrect));
+    }
+    double of(const attempt& entry) const
+    {
+        if (uint32_t(entry.correct) < limit && uint32_t(entry.incorrect) < limit)
+            return values[entry.correct][entry.incorrect];
+        return AttemptPercentage(entry.correct, entry.incorrect);
+    }
+};
+} // namespace
+
 void CalcStats(std::vector<quizHistory>& quizzes)
 {
+    static const SmallPercentages percentages;
     for (quizHistory& quiz : quizzes) {
         if (quiz.attempts.empty())
             continue;
-        double sum = 0, highest = 0, lowest = 0;
+        double sum = 0;
+        double highest = percentages.of(quiz.attempts[0]), lowest = highest;
         size_t highestAt = 0, lowestAt = 0;
         for (size_t i = 0; i < quiz.attempts.size(); ++i) {
-            const attempt& entry = quiz.attempts[i];
-            const double percent = AttemptPercentage(entry.correct, entry.incorrect);
+            const double percent = percentages.of(quiz.attempts[i]);
             sum += percent;
-            if (i == 0 || percent > highest) {
-                highest = percent;
-                highestAt = i;
-            }
-            if (i == 0 || percent < lowest) {
-                lowest = percent;
-                lowestAt = i;
-            }
+            // Chosen without branches: a new best or worst comes at no foreseeable attempt.
+            const bool higher = percent > highest, lower = percent < lowest;
+            highest = higher ? percent : highest;
+            highestAt = higher ? i : highestAt;
+            lowest = lower ? percent : lowest;
+            lowestAt = lower ? i : lowestAt;
         }
         quiz.highest = PercentageText(highest);
-        quiz.highestDate = quiz.attempts[highestAt].date;
+        quiz.highestDate.assign(quiz.attempts[highestAt].date);
         quiz.lowest = PercentageText(lowest);
-        quiz.lowestDate = quiz.attempts[lowestAt].date;
+        quiz.lowestDate.assign(quiz.attempts[lowestAt].date);
         quiz.average = PercentageText(sum / double(quiz.attempts.size()));
     }
 }
@@ -39,7 +59,7 @@ PerformanceLabelTexts PerformanceLabelTextsFor(const quizHistory* quiz, int32_t 
     };
     if (!quiz)
         return texts;
-    auto add = [&texts](PerformanceLabel label, const std::string& value) {
+    auto add = [&texts](PerformanceLabel label, std::string_view value) {
         texts[static_cast<size_t>(label)] += value;
     };
     add(PerformanceLabel::Average, quiz->average);

@@ -177,11 +177,12 @@ TEST(PerformanceGrouping, BulkReadingAgreesWithAddAttemptOneByOne)
         const int records = int(random() % 60);
         for (int i = 0; i < records; ++i) {
             const std::string name = names[random() % std::size(names)];
+            const std::string date = "d" + std::to_string(i);
             attempt entry;
-            entry.date = std::string("d").append(std::to_string(i));
+            entry.date = date;
             entry.correct = int32_t(random() % 5);
             entry.incorrect = int32_t(random() % 5);
-            text += Record(name, entry.date, std::to_string(entry.correct), std::to_string(entry.incorrect));
+            text += Record(name, date, std::to_string(entry.correct), std::to_string(entry.incorrect));
             AddAttempt(oneByOne, name, entry);
         }
         const PerformanceReading reading = ReadPerformanceText(text);
@@ -192,6 +193,105 @@ TEST(PerformanceGrouping, BulkReadingAgreesWithAddAttemptOneByOne)
                 EXPECT_EQ(reading.quizzes[q].attempts[a].score, oneByOne[q].attempts[a].score);
             }
     }
+}
+
+// The plain rule, line by line: the fast reader must give the same quizzes, texts and unread tail.
+PerformanceReading PlainReading(const std::string& text)
+{
+    std::vector<std::pair<size_t, std::string>> lines; // non-empty lines with their offsets
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+            if (i > start)
+                lines.emplace_back(start, text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    PerformanceReading reading;
+    for (size_t at = 0; at < lines.size(); at += 4) {
+        attempt entry;
+        if (at + 3 >= lines.size() || !ParseCount(lines[at + 2].second, entry.correct) ||
+            !ParseCount(lines[at + 3].second, entry.incorrect)) {
+            reading.unreadTail = text.substr(lines[at].first);
+            break;
+        }
+        entry.date = lines[at + 1].second;
+        AddAttempt(reading.quizzes, lines[at].second, entry);
+    }
+    return reading;
+}
+
+TEST(PerformanceGrouping, FastReadingAgreesWithThePlainRuleOnRandomTexts)
+{
+    // Names around the word sizes the reader works in, long ones, case variants and bytes above 127.
+    const std::string names[] = {"a", "A", "Rivers", "RIVERS", "rivers of Europe", "RIVERS OF EUROPE!",
+                                 "Quiz 12345 World Capitals", "quiz 12345 world capitals",
+                                 "exactly thirty-two bytes long..", "exactly thirty-two bytes long...",
+                                 "EXACTLY THIRTY-TWO BYTES LONG...", std::string(40, 'x'), std::string(40, 'X'),
+                                 std::string(33, 'q') + "\xE9", std::string(33, 'Q') + "\xC9", "\xE9t\xE9",
+                                 std::string("nul\0inside", 10), "nul"};
+    const char* counts[] = {"0", "7", "29", "007", "-0", "12345678", "123456789", "2147483647", "99999999"};
+    const char* badCounts[] = {"2147483648", "-1", "3.5", "x", "-", "+5", "123456789012"};
+    const char* ends[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\n\r"};
+    std::mt19937 random(2024);
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const int records = int(random() % (round < 50 ? 300 : 3000)); // the longer ones cross many stretches
+        for (int i = 0; i < records; ++i) {
+            auto end = [&] { return ends[random() % std::size(ends)]; };
+            const bool bad = random() % 500 == 0;
+            text += names[random() % std::size(names)] + end() + "d" + std::to_string(random() % 1000) + end() +
+                    counts[random() % std::size(counts)] + end() +
+                    (bad ? badCounts[random() % std::size(badCounts)] : counts[random() % std::size(counts)]);
+            if (i + 1 < records || random() % 2)
+                text += end();
+        }
+        if (random() % 4 == 0)
+            text.resize(random() % (text.size() + 1)); // cut anywhere, also inside a field
+        const PerformanceReading fast = ReadPerformanceText(text);
+        const PerformanceReading plain = PlainReading(text);
+        ASSERT_EQ(Summary(fast.quizzes), Summary(plain.quizzes)) << "round " << round;
+        ASSERT_EQ(fast.unreadTail, plain.unreadTail) << "round " << round;
+        for (size_t q = 0; q < plain.quizzes.size(); ++q) {
+            ASSERT_EQ(fast.quizzes[q].name, plain.quizzes[q].name);
+            for (size_t a = 0; a < plain.quizzes[q].attempts.size(); ++a) {
+                const attempt &x = fast.quizzes[q].attempts[a], &y = plain.quizzes[q].attempts[a];
+                ASSERT_EQ(x.date, y.date);
+                ASSERT_EQ(x.score, y.score);
+                ASSERT_EQ(x.total, y.total);
+            }
+        }
+    }
+}
+
+// Attempts view text that the quizzes keep: a copy must stay whole after the reading, the text it was
+// read from and the other copies are gone, and attempts added later must not disturb it.
+TEST(PerformanceGrouping, CopiesOfAQuizKeepTheirTexts)
+{
+    quizHistory copy;
+    {
+        std::string text = Record("Capitals", "07-Mar-2018", "2", "1") + Record("Rivers", "08-Mar-2018", "5", "0");
+        PerformanceReading reading = ReadPerformanceText(text);
+        text.assign(text.size(), '#');
+        copy = reading.quizzes.at(0);
+        std::vector<quizHistory> added = reading.quizzes;
+        AddAttempt(added, "capitals", attempt{std::string("09-Mar-2018"), 1, 3, 0, ""});
+        copy = added.at(0);
+    }
+    std::vector<quizHistory> quizzes = {copy};
+    {
+        const std::string date = "10-Mar-2018, a date too long to be held in place";
+        AddAttempt(quizzes, "Capitals", attempt{date, 0, 2, 0, ""});
+    }
+    ASSERT_EQ(Summary(quizzes), "Capitals: 2/1 1/3 0/2");
+    EXPECT_EQ(quizzes[0].attempts[0].date, "07-Mar-2018");
+    EXPECT_EQ(quizzes[0].attempts[0].score, "66.7%");
+    EXPECT_EQ(quizzes[0].attempts[1].date, "09-Mar-2018");
+    EXPECT_EQ(quizzes[0].attempts[1].score, "25.0%");
+    EXPECT_EQ(quizzes[0].attempts[2].date, "10-Mar-2018, a date too long to be held in place");
+    EXPECT_EQ(quizzes[0].attempts[2].score, "0.0%");
+    EXPECT_EQ(copy.attempts.size(), 2u);
+    EXPECT_EQ(copy.attempts[1].date, "09-Mar-2018");
 }
 
 TEST(PerformanceRewrite, GroupsByQuizInListOrder)
