@@ -126,7 +126,14 @@ inline int32_t LoadS32le(const uint8_t* p) { return int32_t(LoadU32le(p)); }
 // the file still has them; bytes beyond what arrived are never handed out.
 class BlockByteSource {
 public:
-    explicit BlockByteSource(ImageReader& reader, size_t blockSize = 64 * 1024) : reader_(reader), block_(blockSize) {}
+    // The visible bytes are always followed by at least this many readable ones (not data), so a
+    // converter may read whole groups past the end of what it needs.
+    static constexpr size_t kReadSlack = 32;
+
+    explicit BlockByteSource(ImageReader& reader, size_t blockSize = 64 * 1024)
+        : reader_(reader), block_(blockSize + kReadSlack), blockSize_(blockSize)
+    {
+    }
 
     // Whether count bytes (at most the block size) are visible; fewer remain only at the end of the data.
     bool ensure(size_t count)
@@ -139,7 +146,7 @@ public:
         len_ -= pos_;
         pos_ = 0;
         while (len_ < count && !ended_) {
-            const int32_t got = reader_.readSome(block_.data() + len_, int32_t(block_.size() - len_));
+            const int32_t got = reader_.readSome(block_.data() + len_, int32_t(blockSize_ - len_));
             if (got <= 0) {
                 ended_ = true;
                 break;
@@ -178,6 +185,7 @@ public:
 private:
     ImageReader& reader_;
     std::vector<uint8_t> block_;
+    size_t blockSize_;
     size_t pos_ = 0;
     size_t len_ = 0;
     int64_t fetched_ = 0;

@@ -142,7 +142,7 @@ void ConvertTgaPixels(const uint8_t* in, uint32_t* out, int64_t count, int bytes
 class TgaPixelSink {
 public:
     TgaPixelSink(imageData& record, bool topDown)
-        : record_(record), topDown_(topDown), store_(record.pixels.size(), size_t(record.width))
+        : record_(record), topDown_(topDown), store_(record.pixels.size(), size_t(record.width), kRowSlack)
     {
         startRow();
     }
@@ -152,7 +152,10 @@ public:
     {
         while (times > 0 && !full()) {
             const int64_t n = std::min<int64_t>(times, record_.width - column_);
-            std::fill_n(current_ + column_, n, value);
+            if (store_.streaming())
+                FillPixelGroups(current_ + column_, n, value); // the row of its own has room to spare
+            else
+                std::fill_n(current_ + column_, n, value);
             advance(n);
             times -= n;
         }
@@ -161,7 +164,11 @@ public:
     {
         while (count > 0 && !full()) {
             const int64_t n = std::min<int64_t>(count, record_.width - column_);
-            ConvertTgaPixels(in, current_ + column_, n, bytesPerPixel);
+            // Whole groups when both the row of its own and the byte source have room to spare.
+            if (bytesPerPixel == 3 && store_.streaming())
+                ExpandBgr24Groups(in, current_ + column_, n);
+            else
+                ConvertTgaPixels(in, current_ + column_, n, bytesPerPixel);
             in += n * bytesPerPixel;
             advance(n);
             count -= n;
@@ -175,6 +182,10 @@ public:
     }
 
 private:
+    // Later pixels of the row overwrite what a group writes past its pixels; at the row's end it lands here.
+    static constexpr size_t kRowSlack = 8;
+    static_assert(BlockByteSource::kReadSlack >= 21, "a group of eight stored pixels may be read past a packet");
+
     uint32_t* target() const
     {
         const int64_t y = topDown_ ? row_ : record_.height - 1 - row_;

@@ -2,6 +2,7 @@
 // on whole rows so the loops stay tight; inputs are read with memcpy, so no alignment is assumed.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,25 @@ inline void MergeRgbPlanes(const uint8_t* red, const uint8_t* green, const uint8
         out[i] = (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i];
 }
 
+// The same for count pixels rounded up to a multiple of eight: reads up to 21 bytes and writes up to
+// seven pixels beyond them, for callers whose buffers have that room.
+inline void ExpandBgr24Groups(const uint8_t* in, uint32_t* out, int64_t count)
+{
+    ExpandBgr24(in, out, (count + 7) / 8 * 8);
+}
+
+// count copies of value, written four at a time: up to three pixels beyond them are written too.
+inline void FillPixelGroups(uint32_t* out, int64_t count, uint32_t value)
+{
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(value));
+    for (int64_t i = 0; i < count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+#else
+    std::fill_n(out, (count + 3) / 4 * 4, value);
+#endif
+}
+
 // Little-endian 32-bit pixels, masked (0x00FFFFFF drops the fourth byte, 0xFFFFFFFF keeps it).
 inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t keep)
 {
@@ -124,10 +144,14 @@ inline bool PreparePixels(imageData& record, size_t count)
 // big decode. Smaller pictures are converted in place and stay in the cache for the display.
 class RowStore {
 public:
-    RowStore(size_t picturePixels, size_t rowPixels)
-        : stream_(kCanStream && picturePixels > kStreamAbovePixels), row_(stream_ ? rowPixels : 0)
+    // slackPixels: room the scratch row has beyond rowPixels when streaming, for converters that write
+    // whole groups past the pixels they were asked for.
+    RowStore(size_t picturePixels, size_t rowPixels, size_t slackPixels = 0)
+        : stream_(kCanStream && picturePixels > kStreamAbovePixels), row_(stream_ ? rowPixels + slackPixels : 0)
     {
     }
+    // Whether scratch() is the row of its own (with its slack) rather than the picture itself.
+    bool streaming() const { return stream_; }
     ~RowStore() { finish(); }
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
