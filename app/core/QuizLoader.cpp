@@ -179,6 +179,10 @@ void QuizLineReader::cutAtEndMark()
 }
 
 namespace {
+// Records start as a copy of this one: copying a cleared record compiles to plain vector moves, where
+// clearing in place becomes a string instruction with a high start-up cost per record.
+constexpr question kEmptyQuestion{};
+
 // The usual count line, one digit, which needs no general checking.
 bool isDigit(std::string_view line) { return line.size() == 1 && line[0] >= '0' && line[0] <= '9'; }
 
@@ -261,7 +265,7 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
             break;
         const int32_t questionLineNumber = lineCounter;
         ++number;
-        question& record = target.questions.emplace_back();
+        question& record = target.questions.emplace_back(kEmptyQuestion);
         record.text = questionLine;
         if (reader.MayHoldBracket(questionLine) && PosNoCase("[Image:", questionLine) > 0)
             target.hasImages = true;
