@@ -120,7 +120,9 @@ bool PresentNextQuestion(quiz& q, int32_t lastQuestion, RandomSource& random, Pr
         SubstituteAnswerVerbose(verbose, record, out.order);
         out.displayTexts[size_t(p - 1)] = std::move(display);
         out.tags[size_t(p - 1)] = answerNumber == 1 ? 1 : 0;
-        if (answerNumber == 1) {
+        // A question asked again usually has the same correct text: keep the one stored, so asking
+        // until correct does not pile up copies.
+        if (answerNumber == 1 && record.correctText != verbose) {
             if (!q.shownTexts)
                 q.shownTexts = std::make_shared<std::deque<std::string>>();
             record.correctText = q.shownTexts->emplace_back(std::move(verbose));

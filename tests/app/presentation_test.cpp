@@ -124,6 +124,23 @@ TEST(QuestionPresentation, PanelHeights)
         EXPECT_EQ(AnswerPanelHeight(131, 7, n), expected[n - 2]) << n;
 }
 
+// Asking a question again (until correct) keeps one stored correct text, and a copy of the quiz shares it.
+TEST(QuestionPresentation, CorrectTextIsStoredOncePerDistinctText)
+{
+    quiz q;
+    ASSERT_EQ(ReadQuizText(std::make_shared<std::string>("Only\n2\nyes\nno\n"), q), "");
+    for (int round = 0; round < 5; ++round) {
+        ScriptedRandomSource random{0, 0, 0, 0};
+        PresentedQuestion shown;
+        ASSERT_TRUE(PresentNextQuestion(q, 0, random, shown)) << round;
+    }
+    ASSERT_TRUE(q.shownTexts);
+    EXPECT_EQ(q.shownTexts->size(), 1u);
+    const quiz copy = q;
+    q = quiz{};
+    EXPECT_EQ(copy.questions[0].correctText, "yes");
+}
+
 TEST(QuestionPresentation, PreparesTheChosenQuestion)
 {
     quiz q;
