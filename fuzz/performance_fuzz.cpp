@@ -52,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     check(reading.unreadTail.size() <= size);
 
+    // The narrower scanners read the same (where the processor has the wider ones at all).
+    for (PerformanceScanWidth width : {PerformanceScanWidth::Portable, PerformanceScanWidth::Avx2}) {
+        LimitPerformanceScanWidth(width);
+        const PerformanceReading narrower = ReadPerformanceText(text);
+        check(sameHistory(reading.quizzes, narrower.quizzes) && narrower.unreadTail == reading.unreadTail);
+    }
+    LimitPerformanceScanWidth(PerformanceScanWidth::Avx512);
+
     std::string rewritten = PerformanceRecordsText(reading.quizzes) + reading.unreadTail;
     const PerformanceReading again = ReadPerformanceText(rewritten);
     check(sameHistory(reading.quizzes, again.quizzes));

@@ -12,10 +12,55 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZEB_WIDE_SCANS 1
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The record scanner, built once for every processor level it has code for; the widest one the
+// processor runs is chosen when a file is read.
+namespace portable_scan {
+#define ZEB_SCAN_LEVEL 0
+#include "performance/core/PerformanceRecordScan.inc"
+#undef ZEB_SCAN_LEVEL
+} // namespace portable_scan
+
+#if ZEB_WIDE_SCANS
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2,popcnt,lzcnt")
+#endif
+namespace avx2_scan {
+#define ZEB_SCAN_LEVEL 1
+#include "performance/core/PerformanceRecordScan.inc"
+#undef ZEB_SCAN_LEVEL
+} // namespace avx2_scan
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi,bmi2,popcnt,lzcnt"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi,bmi2,popcnt,lzcnt")
+#endif
+namespace avx512_scan {
+#define ZEB_SCAN_LEVEL 2
+#include "performance/core/PerformanceRecordScan.inc"
+#undef ZEB_SCAN_LEVEL
+} // namespace avx512_scan
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
 struct PerformanceTextStore {
     std::unique_ptr<char[]> bytes; // the text, then scanPadding zero bytes, so the text can be scanned
@@ -49,44 +94,81 @@ uint64_t hashSeed(const void* salt)
 }
 
 // Score texts by count pair: a history holds few distinct pairs, and formatting each once gives the
-// same text as formatting it every time. Each distinct text is kept once in the reading's store.
+// same text as formatting it every time. Each distinct text is kept once in the reading's store; the
+// pairs of small counts, nearly all of them, are found by their place in a table.
 class ScoreTexts {
 public:
-    explicit ScoreTexts(std::unordered_set<std::string>& pool) : pool_(pool), slots_(1024) {}
+    explicit ScoreTexts(std::unordered_set<std::string>& pool) : pool_(pool), small_(smallLimit * smallLimit), slots_(1024) {}
 
-    std::string_view of(int32_t correct, int32_t incorrect)
+    [[gnu::always_inline]] std::string_view of(int32_t correct, int32_t incorrect)
     {
+        if (uint32_t(correct) < smallLimit && uint32_t(incorrect) < smallLimit) {
+            std::string_view& text = small_[size_t(correct) * smallLimit + size_t(incorrect)];
+            if (text.data() == nullptr) [[unlikely]]
+                text = made(correct, incorrect);
+            return text;
+        }
         Slot& slot = slots_[(uint32_t(correct) * 31u + uint32_t(incorrect)) & (slots_.size() - 1)];
         if (slot.text.data() == nullptr || slot.correct != correct || slot.incorrect != incorrect)
-            slot = {correct, incorrect, *pool_.insert(PercentageText(AttemptPercentage(correct, incorrect))).first};
+            slot = {correct, incorrect, made(correct, incorrect)};
         return slot.text;
     }
 
 private:
+    static constexpr uint32_t smallLimit = 64;
     struct Slot {
         int32_t correct = 0;
         int32_t incorrect = 0;
         std::string_view text; // null while unused
     };
+    [[gnu::noinline]] std::string_view made(int32_t correct, int32_t incorrect)
+    {
+        return *pool_.insert(PercentageText(AttemptPercentage(correct, incorrect))).first;
+    }
     std::unordered_set<std::string>& pool_;
+    std::vector<std::string_view> small_; // by correct * smallLimit + incorrect; null while unused
     std::vector<Slot> slots_;
 };
 
-// One record as found in the text, before the quizzes' lists are built at their final size.
-template <class Index>
-struct RecordInText {
-    Index quiz;
-    Index dateStart;
-    Index dateLength;
-    int32_t correct;
-    int32_t incorrect;
-};
+PerformanceScanWidth widestScan = PerformanceScanWidth::Avx512;
 
-// Nearly every count is short; the plain rule decides the rest.
-[[gnu::always_inline]] inline bool readCount(const char* text, size_t begin, size_t end, int32_t& value)
+template <class Index>
+void scanRecords(const char* bytes, size_t size, uint64_t seed, ScannedRecords<Index>& scanned)
 {
-    return ParseShortCount(text + begin, end - begin, value) ||
-           ParseCount(std::string_view(text + begin, end - begin), value);
+#if ZEB_WIDE_SCANS
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    static const bool hasAvx512 = hasAvx2 && __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                                  __builtin_cpu_supports("avx512vbmi2");
+    if (hasAvx512 && widestScan >= PerformanceScanWidth::Avx512)
+        return avx512_scan::scanRecords(bytes, size, seed, scanned);
+    if (hasAvx2 && widestScan >= PerformanceScanWidth::Avx2)
+        return avx2_scan::scanRecords(bytes, size, seed, scanned);
+#endif
+    portable_scan::scanRecords(bytes, size, seed, scanned);
+}
+
+// The quizzes' numbers in the order of their upper-cased names.
+template <class Index>
+std::vector<Index> nameOrder(const QuizNames& names)
+{
+    struct Keyed {
+        std::pair<uint64_t, uint64_t> key; // the first sixteen bytes, which nearly always decide
+        Index quiz;
+    };
+    std::vector<Keyed> keyed(names.count());
+    for (size_t quiz = 0; quiz < keyed.size(); ++quiz)
+        keyed[quiz] = {names.orderKey(quiz), Index(quiz)};
+    std::sort(keyed.begin(), keyed.end(), [&names](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return names.upperName(a.quiz) < names.upperName(b.quiz);
+    });
+    std::vector<Index> order(keyed.size());
+    for (size_t sorted = 0; sorted < keyed.size(); ++sorted)
+        order[sorted] = keyed[sorted].quiz;
+    return order;
 }
 
 // Index holds every offset into the text and so every quiz number (a record takes at least 8 bytes).
@@ -96,31 +178,12 @@ PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& st
     PerformanceReading reading;
     const std::string_view text = store->text();
     const char* const bytes = text.data();
-    QuizNameTable<Index> names(hashSeed(store.get()));
-    std::vector<RecordInText<Index>> records;
-    std::vector<Index> attemptsOf; // by quiz
-    // A typical record (name, date, two counts, line ends) takes some 40 bytes; the estimate spares the
-    // copies of a growing list without ever reserving more than the text could hold.
-    records.reserve(text.size() / 32);
-    FieldBoundaries<Index> fields(text);
-    for (;;) {
-        // A record is four fields: their starts and ends are the next eight boundaries.
-        const Index* at = fields.peek(8);
-        RecordInText<Index> record{};
-        if (!at || !readCount(bytes, at[4], at[5], record.correct) || !readCount(bytes, at[6], at[7], record.incorrect)) {
-            if (fields.ready() > 0)
-                reading.unreadTail = std::string(text.substr(size_t(*fields.front())));
-            break;
-        }
-        record.quiz = names.quizOf(std::string_view(bytes + at[0], at[1] - at[0]));
-        record.dateStart = at[2];
-        record.dateLength = at[3] - at[2];
-        fields.skip(8);
-        if (record.quiz == attemptsOf.size())
-            attemptsOf.push_back(0);
-        ++attemptsOf[record.quiz];
-        records.push_back(record);
-    }
+    ScannedRecords<Index> scanned;
+    scanRecords(bytes, text.size(), hashSeed(store.get()), scanned);
+    if (scanned.unreadFrom != scanned.noTail)
+        reading.unreadTail = std::string(text.substr(scanned.unreadFrom));
+    const QuizNames& names = scanned.names;
+    const std::vector<Index>& attemptsOf = scanned.attemptsOf;
 
     // Every record goes to the end of its quiz's list, reserved at its final size, so the lists fill in
     // reading order and no attempt is ever moved; the lists then go to the quizzes in name order.
@@ -128,15 +191,12 @@ PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& st
     for (size_t quiz = 0; quiz < lists.size(); ++quiz)
         lists[quiz].reserve(attemptsOf[quiz]);
     ScoreTexts scores(store->scores);
-    for (const RecordInText<Index>& record : records)
+    for (const RecordInText<Index>& record : scanned.records)
         lists[record.quiz].push_back({std::string_view(bytes + record.dateStart, record.dateLength), record.correct,
                                       record.incorrect, int64_t{record.correct} + int64_t{record.incorrect},
                                       scores.of(record.correct, record.incorrect)});
 
-    std::vector<size_t> order(names.count());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(),
-              [&names](size_t a, size_t b) { return names.upperName(a) < names.upperName(b); });
+    const std::vector<Index> order = nameOrder<Index>(names);
     reading.quizzes.resize(order.size());
     for (size_t sorted = 0; sorted < order.size(); ++sorted) {
         quizHistory& quiz = reading.quizzes[sorted];
@@ -331,3 +391,5 @@ bool RewritePerformanceFile(const std::string& path, const std::vector<quizHisto
 }
 
 std::string PerformanceDataPath() { return GetUserDataFolder() + "performance.dat"; }
+
+void LimitPerformanceScanWidth(PerformanceScanWidth widest) { widestScan = widest; }

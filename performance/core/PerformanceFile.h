@@ -78,5 +78,10 @@ std::string PerformanceRecordsText(const std::vector<quizHistory>& quizzes);
 bool RewritePerformanceFile(const std::string& path, const std::vector<quizHistory>& quizzes,
                             std::string_view unreadTail);
 
+// The widest processor instructions a reading may use, where the processor has them; for tests, which
+// compare every width the processor offers. Readings give the same result at every width.
+enum class PerformanceScanWidth { Portable, Avx2, Avx512 };
+void LimitPerformanceScanWidth(PerformanceScanWidth widest);
+
 // The user data folder followed by "performance.dat".
 std::string PerformanceDataPath();

@@ -229,8 +229,10 @@ TEST(PerformanceGrouping, FastReadingAgreesWithThePlainRuleOnRandomTexts)
                                  "exactly thirty-two bytes long..", "exactly thirty-two bytes long...",
                                  "EXACTLY THIRTY-TWO BYTES LONG...", std::string(40, 'x'), std::string(40, 'X'),
                                  std::string(33, 'q') + "\xE9", std::string(33, 'Q') + "\xC9", "\xE9t\xE9",
+                                 std::string(70, 'r') + "Z", std::string(70, 'R') + "z",
                                  std::string("nul\0inside", 10), "nul"};
-    const char* counts[] = {"0", "7", "29", "007", "-0", "12345678", "123456789", "2147483647", "99999999"};
+    const char* counts[] = {"0", "7", "29", "007", "-0", "12345678", "123456789", "2147483647", "99999999",
+                            "0000000001"};
     const char* badCounts[] = {"2147483648", "-1", "3.5", "x", "-", "+5", "123456789012"};
     const char* ends[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\n\r"};
     std::mt19937 random(2024);
@@ -248,17 +250,23 @@ TEST(PerformanceGrouping, FastReadingAgreesWithThePlainRuleOnRandomTexts)
         }
         if (random() % 4 == 0)
             text.resize(random() % (text.size() + 1)); // cut anywhere, also inside a field
-        const PerformanceReading fast = ReadPerformanceText(text);
         const PerformanceReading plain = PlainReading(text);
-        ASSERT_EQ(Summary(fast.quizzes), Summary(plain.quizzes)) << "round " << round;
-        ASSERT_EQ(fast.unreadTail, plain.unreadTail) << "round " << round;
-        for (size_t q = 0; q < plain.quizzes.size(); ++q) {
-            ASSERT_EQ(fast.quizzes[q].name, plain.quizzes[q].name);
-            for (size_t a = 0; a < plain.quizzes[q].attempts.size(); ++a) {
-                const attempt &x = fast.quizzes[q].attempts[a], &y = plain.quizzes[q].attempts[a];
-                ASSERT_EQ(x.date, y.date);
-                ASSERT_EQ(x.score, y.score);
-                ASSERT_EQ(x.total, y.total);
+        // Every width of the scanner that this processor runs (a narrower one where it lacks the wider).
+        for (PerformanceScanWidth width :
+             {PerformanceScanWidth::Portable, PerformanceScanWidth::Avx2, PerformanceScanWidth::Avx512}) {
+            LimitPerformanceScanWidth(width);
+            const PerformanceReading fast = ReadPerformanceText(text);
+            const std::string where = "round " + std::to_string(round) + ", width " + std::to_string(int(width));
+            ASSERT_EQ(Summary(fast.quizzes), Summary(plain.quizzes)) << where;
+            ASSERT_EQ(fast.unreadTail, plain.unreadTail) << where;
+            for (size_t q = 0; q < plain.quizzes.size(); ++q) {
+                ASSERT_EQ(fast.quizzes[q].name, plain.quizzes[q].name) << where;
+                for (size_t a = 0; a < plain.quizzes[q].attempts.size(); ++a) {
+                    const attempt &x = fast.quizzes[q].attempts[a], &y = plain.quizzes[q].attempts[a];
+                    ASSERT_EQ(x.date, y.date) << where;
+                    ASSERT_EQ(x.score, y.score) << where;
+                    ASSERT_EQ(x.total, y.total) << where;
+                }
             }
         }
     }
