@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -100,16 +101,16 @@ class ScoreTexts {
 public:
     explicit ScoreTexts(std::unordered_set<std::string>& pool) : pool_(pool), small_(smallLimit * smallLimit), slots_(1024) {}
 
-    [[gnu::always_inline]] std::string_view of(int32_t correct, int32_t incorrect)
+    [[gnu::always_inline]] const char* of(int32_t correct, int32_t incorrect)
     {
         if (uint32_t(correct) < smallLimit && uint32_t(incorrect) < smallLimit) {
-            std::string_view& text = small_[size_t(correct) * smallLimit + size_t(incorrect)];
-            if (text.data() == nullptr) [[unlikely]]
+            const char*& text = small_[size_t(correct) * smallLimit + size_t(incorrect)];
+            if (text == nullptr) [[unlikely]]
                 text = made(correct, incorrect);
             return text;
         }
         Slot& slot = slots_[(uint32_t(correct) * 31u + uint32_t(incorrect)) & (slots_.size() - 1)];
-        if (slot.text.data() == nullptr || slot.correct != correct || slot.incorrect != incorrect)
+        if (slot.text == nullptr || slot.correct != correct || slot.incorrect != incorrect)
             slot = {correct, incorrect, made(correct, incorrect)};
         return slot.text;
     }
@@ -119,14 +120,14 @@ private:
     struct Slot {
         int32_t correct = 0;
         int32_t incorrect = 0;
-        std::string_view text; // null while unused
+        const char* text = nullptr; // null while unused
     };
-    [[gnu::noinline]] std::string_view made(int32_t correct, int32_t incorrect)
+    [[gnu::noinline]] const char* made(int32_t correct, int32_t incorrect)
     {
-        return *pool_.insert(PercentageText(AttemptPercentage(correct, incorrect))).first;
+        return pool_.insert(PercentageText(AttemptPercentage(correct, incorrect))).first->c_str();
     }
     std::unordered_set<std::string>& pool_;
-    std::vector<std::string_view> small_; // by correct * smallLimit + incorrect; null while unused
+    std::vector<const char*> small_; // by correct * smallLimit + incorrect; null while unused
     std::vector<Slot> slots_;
 };
 
@@ -193,7 +194,7 @@ PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& st
     ScoreTexts scores(store->scores);
     for (const RecordInText<Index>& record : scanned.records)
         lists[record.quiz].push_back({std::string_view(bytes + record.dateStart, record.dateLength), record.correct,
-                                      record.incorrect, int64_t{record.correct} + int64_t{record.incorrect},
+                                      record.incorrect, uint32_t(record.correct) + uint32_t(record.incorrect),
                                       scores.of(record.correct, record.incorrect)});
 
     const std::vector<Index> order = nameOrder<Index>(names);
@@ -268,6 +269,9 @@ bool writeAll(int fd, std::string_view bytes)
 
 } // namespace
 
+std::ostream& operator<<(std::ostream& out, AttemptText text) { return out << std::string_view(text); }
+std::ostream& operator<<(std::ostream& out, ScoreText text) { return out << std::string_view(text); }
+
 int CompareQuizNames(std::string_view a, std::string_view b)
 {
     const size_t common = std::min(a.size(), b.size());
@@ -305,7 +309,7 @@ bool ParseCount(std::string_view line, int32_t& value)
 
 void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, attempt entry)
 {
-    entry.total = int64_t{entry.correct} + int64_t{entry.incorrect};
+    entry.total = uint32_t(entry.correct) + uint32_t(entry.incorrect);
     // Copied before the list changes: the date may view text that moves with it.
     std::string date(entry.date);
     std::string score = PercentageText(AttemptPercentage(entry.correct, entry.incorrect));

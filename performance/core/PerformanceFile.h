@@ -4,26 +4,69 @@
 // rewrite that fails leaves the old file whole and returns false. Nothing here reports to the user.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+// An attempt's date: a view of text kept elsewhere, as its start and length in twelve bytes where a
+// string_view takes sixteen. A history holds many attempts, and their size is much of the time spent
+// reading and counting them. A text of 4 GiB or more (only a file of that size could hold one) is cut.
+class [[gnu::packed]] AttemptText {
+public:
+    AttemptText() = default;
+    AttemptText(std::string_view text)
+        : start_(text.data()), length_(uint32_t(std::min<size_t>(text.size(), UINT32_MAX)))
+    {
+    }
+    AttemptText(const std::string& text) : AttemptText(std::string_view(text)) {}
+    AttemptText(const char* text) : AttemptText(std::string_view(text)) {}
+    operator std::string_view() const { return {start_, length_}; }
+    const char* data() const { return start_; }
+    size_t size() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    friend bool operator==(AttemptText a, AttemptText b) { return std::string_view(a) == std::string_view(b); }
+
+private:
+    const char* start_ = "";
+    uint32_t length_ = 0;
+};
+
+// An attempt's score: a view of a text that ends with a zero byte, in eight bytes. Only whole texts
+// (string literals, std::strings) can be given, never a view of part of one.
+class ScoreText {
+public:
+    ScoreText() = default;
+    ScoreText(const char* text) : text_(text) {}
+    ScoreText(const std::string& text) : text_(text.c_str()) {}
+    operator std::string_view() const { return text_; }
+    size_t size() const { return std::string_view(text_).size(); }
+    friend bool operator==(ScoreText a, ScoreText b) { return std::string_view(a) == std::string_view(b); }
+
+private:
+    const char* text_ = "";
+};
+
+std::ostream& operator<<(std::ostream& out, AttemptText text);
+std::ostream& operator<<(std::ostream& out, ScoreText text);
+
 // One completed quiz attempt. Its texts are views: into the bytes of the reading that found it, or into
 // the quiz's own copies when it was added with AddAttempt. The quizHistory that holds the attempt keeps
 // those bytes alive; an attempt outside a quiz is only as valid as the texts it was given.
 struct attempt {
-    std::string_view date; // as read; never parsed
+    AttemptText date; // as read; never parsed
     int32_t correct = 0;
     int32_t incorrect = 0;
-    int64_t total = 0;      // correct + incorrect, wide enough that two large counts cannot overflow
-    std::string_view score; // percentage text of correct out of total
+    uint32_t total = 0; // correct + incorrect, which two counts of at most 2147483647 never overflow
+    ScoreText score;    // percentage text of correct out of total
 };
-// Owning nothing, a hundred thousand attempts are released without being visited.
-static_assert(std::is_trivially_destructible_v<attempt>);
+// Owning nothing, a hundred thousand attempts are released without being visited; and they are small.
+static_assert(std::is_trivially_destructible_v<attempt> && sizeof(attempt) == 32);
 
 // The bytes behind the attempts of one reading: the file's text and its score texts.
 struct PerformanceTextStore;
