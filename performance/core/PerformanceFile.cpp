@@ -33,10 +33,10 @@ namespace portable_scan {
 
 #if ZEB_WIDE_SCANS
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt,aes"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2,popcnt,lzcnt")
+#pragma GCC target("avx2,bmi,bmi2,popcnt,lzcnt,aes")
 #endif
 namespace avx2_scan {
 #define ZEB_SCAN_LEVEL 1
@@ -45,11 +45,11 @@ namespace avx2_scan {
 } // namespace avx2_scan
 #if defined(__clang__)
 #pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi,bmi2,popcnt,lzcnt"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi,bmi2,popcnt,lzcnt,aes"))), apply_to = function)
 #else
 #pragma GCC pop_options
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi,bmi2,popcnt,lzcnt")
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi,bmi2,popcnt,lzcnt,aes")
 #endif
 namespace avx512_scan {
 #define ZEB_SCAN_LEVEL 2
@@ -138,7 +138,8 @@ void scanRecords(const char* bytes, size_t size, uint64_t seed, ScannedRecords<I
 {
 #if ZEB_WIDE_SCANS
     static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+                                __builtin_cpu_supports("aes");
     static const bool hasAvx512 = hasAvx2 && __builtin_cpu_supports("avx512f") &&
                                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                                   __builtin_cpu_supports("avx512vbmi2");
