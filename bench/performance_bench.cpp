@@ -1,5 +1,6 @@
 // Loading a large performance.dat (100,000 attempts over 2,000 quizzes) with its statistics, against
-// only reading the same bytes; and opening the performance window on that file.
+// only reading the same bytes in the same run (the counter "vs_read"); and opening the performance
+// window on that file.
 #include <benchmark/benchmark.h>
 
 #include "framework/fwkIni.h"
@@ -10,6 +11,7 @@
 #include "performance/core/PerformanceStats.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -78,18 +80,23 @@ const std::string& historyPath()
     return path;
 }
 
+// The file's bytes read into memory, as a plain reader would before interpreting anything.
+void readBytes(const std::string& path)
+{
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    bytes.resize(size_t(std::filesystem::file_size(path)));
+    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    benchmark::DoNotOptimize(got);
+    benchmark::DoNotOptimize(bytes.data());
+}
+
 void BM_ReadBytes(benchmark::State& state)
 {
     const std::string& path = historyPath();
-    for (auto _ : state) {
-        std::string bytes;
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        bytes.resize(size_t(std::filesystem::file_size(path)));
-        const ssize_t got = ::read(fd, bytes.data(), bytes.size());
-        ::close(fd);
-        benchmark::DoNotOptimize(got);
-        benchmark::DoNotOptimize(bytes.data());
-    }
+    for (auto _ : state)
+        readBytes(path);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
@@ -110,17 +117,32 @@ void BM_ReadLines(benchmark::State& state)
 }
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 
+// Every load is followed by one reading of the bytes, so both meet the same state of the machine; the
+// counter "vs_read" is the load time divided by the reading time (the aim is at most 5).
 void BM_LoadPerformanceWithStats(benchmark::State& state)
 {
     const std::string& path = historyPath();
+    double loadSeconds = 0;
+    double readSeconds = 0;
     for (auto _ : state) {
-        PerformanceReading reading = ReadPerformanceFile(path);
-        CalcStats(reading.quizzes);
-        benchmark::DoNotOptimize(reading.quizzes.data());
+        const auto start = std::chrono::steady_clock::now();
+        {
+            PerformanceReading reading = ReadPerformanceFile(path);
+            CalcStats(reading.quizzes);
+            benchmark::DoNotOptimize(reading.quizzes.data());
+        }
+        const auto loaded = std::chrono::steady_clock::now();
+        readBytes(path);
+        const auto read = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(loaded - start).count());
+        loadSeconds += std::chrono::duration<double>(loaded - start).count();
+        readSeconds += std::chrono::duration<double>(read - loaded).count();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+    if (readSeconds > 0)
+        state.counters["vs_read"] = loadSeconds / readSeconds;
 }
-BENCHMARK(BM_LoadPerformanceWithStats)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPerformanceWithStats)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Showing the window: reading, statistics, the list of 2,000 names and the first quiz's graph.
 void BM_ShowPerformanceWindow(benchmark::State& state)
