@@ -40,7 +40,7 @@ inline constexpr size_t scanPadding = 64;
     return true;
 }
 
-// Up to the first 32 bytes of a name, a to z upper-cased, as four words; zero past the name.
+// A name's key (see upperNameKey in the scanner) as four words, where there is no wider register.
 struct NameKey {
     uint64_t w[4];
 };
