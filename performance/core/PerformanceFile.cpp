@@ -25,6 +25,7 @@
 
 // The record scanner, built once for every processor level it has code for; the widest one the
 // processor runs is chosen when a file is read.
+namespace {
 namespace portable_scan {
 #define ZEB_SCAN_LEVEL 0
 #include "performance/core/PerformanceRecordScan.inc"
@@ -62,6 +63,7 @@ namespace avx512_scan {
 #pragma GCC pop_options
 #endif
 #endif
+} // namespace
 
 struct PerformanceTextStore {
     std::unique_ptr<char[]> bytes; // the text, then scanPadding zero bytes, so the text can be scanned

@@ -62,7 +62,7 @@ struct attempt {
     AttemptText date; // as read; never parsed
     int32_t correct = 0;
     int32_t incorrect = 0;
-    uint32_t total = 0; // correct + incorrect, which two counts of at most 2147483647 never overflow
+    uint32_t total = 0; // correct + incorrect: counts are 0 to 2147483647, so two of them always fit
     ScoreText score;    // percentage text of correct out of total
 };
 // Owning nothing, a hundred thousand attempts are released without being visited; and they are small.
