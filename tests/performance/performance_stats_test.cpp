@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "performance/core/PercentText.h"
 #include "performance/core/PerformanceStats.h"
+
+#include <random>
 
 namespace {
 
@@ -55,4 +58,55 @@ TEST(PerformanceStats, LabelTexts)
     EXPECT_EQ(none[size_t(PerformanceLabel::Average)], "Average: ");
     EXPECT_EQ(none[size_t(PerformanceLabel::Score)], "Score: ");
     EXPECT_EQ(none[size_t(PerformanceLabel::MostRecentDate)], "Most Recent Date: ");
+}
+
+// Quizzes are counted two at a time; every quiz must still get exactly the figures of counting it alone,
+// the plain way: one percentage after another, the earliest of equal best or worst winning.
+TEST(PerformanceStats, QuizzesCountedTogetherGetTheirOwnFigures)
+{
+    std::mt19937 random(77);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<quizHistory> quizzes;
+        const int quizCount = int(random() % 9);
+        for (int q = 0; q < quizCount; ++q) {
+            std::vector<std::pair<int32_t, int32_t>> counts;
+            const int attempts = int(random() % 4 == 0 ? 0 : random() % 70);
+            for (int i = 0; i < attempts; ++i) {
+                const bool large = random() % 10 == 0; // past the table of small counts
+                counts.emplace_back(int32_t(random() % (large ? 100000 : 7)), int32_t(random() % (large ? 100000 : 7)));
+            }
+            quizHistory quiz = counts.empty() ? quizHistory{} : Quiz("q" + std::to_string(q), counts);
+            quizzes.push_back(quiz);
+        }
+        std::vector<quizHistory> expected = quizzes;
+        for (quizHistory& quiz : expected) {
+            if (quiz.attempts.empty())
+                continue;
+            double sum = 0, highest = -1, lowest = 101;
+            for (const attempt& entry : quiz.attempts) {
+                const double percent = AttemptPercentage(entry.correct, entry.incorrect);
+                sum += percent;
+                if (percent > highest) {
+                    highest = percent;
+                    quiz.highestDate = std::string(entry.date);
+                }
+                if (percent < lowest) {
+                    lowest = percent;
+                    quiz.lowestDate = std::string(entry.date);
+                }
+            }
+            quiz.highest = PercentageText(highest);
+            quiz.lowest = PercentageText(lowest);
+            quiz.average = PercentageText(sum / double(quiz.attempts.size()));
+        }
+        CalcStats(quizzes);
+        for (size_t q = 0; q < quizzes.size(); ++q) {
+            const std::string where = "round " + std::to_string(round) + ", quiz " + std::to_string(q);
+            EXPECT_EQ(quizzes[q].highest, expected[q].highest) << where;
+            EXPECT_EQ(quizzes[q].highestDate, expected[q].highestDate) << where;
+            EXPECT_EQ(quizzes[q].lowest, expected[q].lowest) << where;
+            EXPECT_EQ(quizzes[q].lowestDate, expected[q].lowestDate) << where;
+            EXPECT_EQ(quizzes[q].average, expected[q].average) << where;
+        }
+    }
 }
