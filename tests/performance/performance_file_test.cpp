@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "framework/fwkUtilities.h"
 #include "performance/core/PerformanceFile.h"
 #include "performance_scratch_support.h"
 
+#include <map>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -378,4 +380,32 @@ TEST(PerformanceRewrite, KeepsTheFilePermissions)
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// Tens of thousands of quizzes: the name table grows many times and packs its slots more tightly once
+// large; every quiz must still be found again under any spelling of its name.
+TEST(PerformanceGrouping, ManyQuizzes)
+{
+    std::string text;
+    std::map<std::string, std::pair<std::string, int>> expected; // upper-cased name: first spelling, attempts
+    for (int i = 0; i < 30000; ++i) {
+        std::string name = "Quiz number " + std::to_string(i % 20000) + (i % 3 ? " of many" : "");
+        if (i >= 20000)
+            name = UpperCaseAscii(name); // the same quiz spelled another way
+        text += Record(name, "d", "1", "0");
+        auto [place, added] = expected.try_emplace(UpperCaseAscii(name), name, 0);
+        ++place->second.second;
+    }
+    for (int way = 0; way < 3; ++way) {
+        LimitPerformanceScanWidth(PerformanceScanWidth(way));
+        const PerformanceReading reading = ReadPerformanceText(text);
+        ASSERT_EQ(reading.quizzes.size(), expected.size()) << "width " << way;
+        size_t q = 0;
+        for (const auto& [upper, quiz] : expected) {
+            ASSERT_EQ(reading.quizzes[q].name, quiz.first) << "width " << way;
+            ASSERT_EQ(reading.quizzes[q].attemptCount, quiz.second) << quiz.first;
+            ++q;
+        }
+    }
+    LimitPerformanceScanWidth(PerformanceScanWidth::Avx512);
 }
