@@ -9,7 +9,6 @@
 // "Reused" decodes into a record that already holds a picture of that size (LoadImage on a non-empty
 // list) and is compared with a copy into memory already in use, which leaves the decoder's own work.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/PairedTiming.h"
 #include "framework/fwkDataFile.h"
 #include "image/fwkImage.h"
 
@@ -171,9 +171,8 @@ class CopyReference {
 public:
     explicit CopyReference(size_t count) : source_(count, 0x5A), target_(count, 0) {}
 
-    double seconds(bool fresh)
+    void copy(bool fresh)
     {
-        const auto start = std::chrono::steady_clock::now();
         if (fresh) {
             std::unique_ptr<uint8_t[]> target(new uint8_t[source_.size()]);
             std::memcpy(target.get(), source_.data(), source_.size());
@@ -184,7 +183,6 @@ public:
             benchmark::DoNotOptimize(target_.data());
             benchmark::ClobberMemory();
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
 private:
@@ -214,32 +212,25 @@ void DecodeBench(benchmark::State& state, const Format& format, bool reuse)
         NewImageFrame(kept);
         format.decode(format.name, kept);
     }
-    // Each decode is followed by its reference copy, so a disturbance of the machine weighs on both.
     CopyReference reference(size_t(kWidth) * size_t(kHeight) * 3);
-    double decodeSeconds = 0;
-    double copySeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        imageData* list = kept;
-        if (!reuse)
-            NewImageFrame(list);
-        format.decode(format.name, list);
-        benchmark::DoNotOptimize(list->pixels.data());
-        if (list->width != kWidth || list->invalid)
-            state.SkipWithError("the picture did not decode");
-        if (!reuse)
-            FreeImage(list);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        decodeSeconds += elapsed.count();
-        copySeconds += reference.seconds(!reuse);
-    }
+    TimeAgainstReference(
+        state, "vs_copy",
+        [&] {
+            imageData* list = kept;
+            if (!reuse)
+                NewImageFrame(list);
+            format.decode(format.name, list);
+            benchmark::DoNotOptimize(list->pixels.data());
+            if (list->width != kWidth || list->invalid)
+                state.SkipWithError("the picture did not decode");
+            if (!reuse)
+                FreeImage(list);
+        },
+        [&] { reference.copy(!reuse); });
     FreeImage(kept);
     const size_t pictureBytes = size_t(kWidth) * size_t(kHeight) * 3;
     state.SetBytesProcessed(int64_t(pictureBytes) * state.iterations());
     state.counters["file_bytes"] = double(size);
-    if (copySeconds > 0)
-        state.counters["vs_copy"] = decodeSeconds / copySeconds;
     ClearMemoryFiles();
 }
 

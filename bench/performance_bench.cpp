@@ -3,6 +3,7 @@
 // window on that file.
 #include <benchmark/benchmark.h>
 
+#include "bench/PairedTiming.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
@@ -11,7 +12,6 @@
 #include "performance/core/PerformanceStats.h"
 
 #include <QApplication>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -122,25 +122,15 @@ BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 void BM_LoadPerformanceWithStats(benchmark::State& state)
 {
     const std::string& path = historyPath();
-    double loadSeconds = 0;
-    double readSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        {
+    TimeAgainstReference(
+        state, "vs_read",
+        [&] {
             PerformanceReading reading = ReadPerformanceFile(path);
             CalcStats(reading.quizzes);
             benchmark::DoNotOptimize(reading.quizzes.data());
-        }
-        const auto loaded = std::chrono::steady_clock::now();
-        readBytes(path);
-        const auto read = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(loaded - start).count());
-        loadSeconds += std::chrono::duration<double>(loaded - start).count();
-        readSeconds += std::chrono::duration<double>(read - loaded).count();
-    }
+        },
+        [&] { readBytes(path); });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
-    if (readSeconds > 0)
-        state.counters["vs_read"] = loadSeconds / readSeconds;
 }
 BENCHMARK(BM_LoadPerformanceWithStats)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -3,9 +3,9 @@
 // real window with a short and with a long transcript behind it (the two should cost about the same).
 #include <benchmark/benchmark.h>
 
+#include "bench/PairedTiming.h"
 #include <QApplication>
 #include <QTemporaryDir>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -72,28 +72,18 @@ void BM_ReadQuizBytes(benchmark::State& state)
 void BM_LoadQuiz(benchmark::State& state)
 {
     const std::string& path = quizPath();
-    double loadSeconds = 0;
-    double readSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        {
+    TimeAgainstReference(
+        state, "vs_read",
+        [&] {
             quiz q;
             bool opened = false;
             const std::string error = LoadQuizRecords(path, q, opened);
             if (!error.empty() || q.questionCount != kQuestions)
                 state.SkipWithError("the generated quiz did not load");
             benchmark::DoNotOptimize(q.questions.data());
-        }
-        const auto loaded = std::chrono::steady_clock::now();
-        readQuizBytes(path);
-        const auto read = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(loaded - start).count());
-        loadSeconds += std::chrono::duration<double>(loaded - start).count();
-        readSeconds += std::chrono::duration<double>(read - loaded).count();
-    }
+        },
+        [&] { readQuizBytes(path); });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
-    if (readSeconds > 0)
-        state.counters["vs_read"] = loadSeconds / readSeconds;
 }
 
 // One window for the whole program, offscreen, with its settings in a folder of its own.
