@@ -12,15 +12,8 @@
 
 #include "app/AnswerPanel.h"
 #include "app/UntMain.h"
+#include "app/core/ProgramUnits.h"
 #include "app/core/QuizLoader.h"
-#include "framework/fwkDataFile.h"
-#include "framework/fwkHistory.h"
-#include "framework/fwkIni.h"
-#include "framework/fwkLog.h"
-#include "framework/fwkUtilities.h"
-#include "image/fwkImage.h"
-#include "image/fwkImageGIF.h"
-#include "image/fwkImageJPG.h"
 
 namespace {
 constexpr int kQuestions = 100000;
@@ -99,14 +92,7 @@ TmainForm& benchWindow()
         home = new QTemporaryDir;
         qputenv("XDG_DATA_HOME", (home->path() + "/data").toUtf8());
         qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
-        StartLog();
-        StartDataFile();
-        StartUtilities();
-        StartImageJPG();
-        StartImageGIF();
-        StartImage();
-        StartIni();
-        StartHistory();
+        StartProgramUnits();
         auto* window = new TmainForm;
         window->show();
         QApplication::processEvents();
