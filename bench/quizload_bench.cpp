@@ -3,7 +3,6 @@
 // real window with a short and with a long transcript behind it (the two should cost about the same).
 #include <benchmark/benchmark.h>
 
-#include "bench/PairedTiming.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "app/UntMain.h"
 #include "app/core/ProgramUnits.h"
 #include "app/core/QuizLoader.h"
+#include "bench/PairedTiming.h"
 
 namespace {
 constexpr int kQuestions = 100000;
