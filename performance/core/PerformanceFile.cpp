@@ -69,6 +69,7 @@ struct PerformanceTextStore {
     std::unique_ptr<char[]> bytes; // the text, then scanPadding zero bytes, so the text can be scanned
     size_t size = 0;
     std::unordered_set<std::string> scores; // each score text of the reading once; a node never moves
+    ReadAttempts attempts;                  // viewing the two above
     std::string_view text() const { return {bytes.get(), size}; }
 };
 
@@ -96,47 +97,10 @@ uint64_t hashSeed(const void* salt)
     return (uint64_t(reinterpret_cast<uintptr_t>(salt)) * 0x9E3779B97F4A7C15ull) ^ now;
 }
 
-// Score texts by count pair: a history holds few distinct pairs, and formatting each once gives the
-// same text as formatting it every time. Each distinct text is kept once in the reading's store; the
-// pairs of small counts, nearly all of them, are found by their place in a table.
-class ScoreTexts {
-public:
-    explicit ScoreTexts(std::unordered_set<std::string>& pool) : pool_(pool), small_(smallLimit * smallLimit), slots_(1024) {}
-
-    [[gnu::always_inline]] const char* of(int32_t correct, int32_t incorrect)
-    {
-        if (uint32_t(correct) < smallLimit && uint32_t(incorrect) < smallLimit) {
-            const char*& text = small_[size_t(correct) * smallLimit + size_t(incorrect)];
-            if (text == nullptr) [[unlikely]]
-                text = made(correct, incorrect);
-            return text;
-        }
-        Slot& slot = slots_[(uint32_t(correct) * 31u + uint32_t(incorrect)) & (slots_.size() - 1)];
-        if (slot.text == nullptr || slot.correct != correct || slot.incorrect != incorrect)
-            slot = {correct, incorrect, made(correct, incorrect)};
-        return slot.text;
-    }
-
-private:
-    static constexpr uint32_t smallLimit = 64;
-    struct Slot {
-        int32_t correct = 0;
-        int32_t incorrect = 0;
-        const char* text = nullptr; // null while unused
-    };
-    [[gnu::noinline]] const char* made(int32_t correct, int32_t incorrect)
-    {
-        return pool_.insert(PercentageText(AttemptPercentage(correct, incorrect))).first->c_str();
-    }
-    std::unordered_set<std::string>& pool_;
-    std::vector<const char*> small_; // by correct * smallLimit + incorrect; null while unused
-    std::vector<Slot> slots_;
-};
-
 PerformanceScanWidth widestScan = PerformanceScanWidth::Avx512;
 
 template <class Index>
-void scanRecords(const char* bytes, size_t size, uint64_t seed, ScannedRecords<Index>& scanned)
+void scanRecords(const char* bytes, size_t size, uint64_t seed, ScoreTexts& scores, ScannedRecords<Index>& scanned)
 {
 #if ZEB_WIDE_SCANS
     static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
@@ -146,11 +110,11 @@ void scanRecords(const char* bytes, size_t size, uint64_t seed, ScannedRecords<I
                                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                                   __builtin_cpu_supports("avx512vbmi2");
     if (hasAvx512 && widestScan >= PerformanceScanWidth::Avx512)
-        return avx512_scan::scanRecords(bytes, size, seed, scanned);
+        return avx512_scan::scanRecords(bytes, size, seed, scores, scanned);
     if (hasAvx2 && widestScan >= PerformanceScanWidth::Avx2)
-        return avx2_scan::scanRecords(bytes, size, seed, scanned);
+        return avx2_scan::scanRecords(bytes, size, seed, scores, scanned);
 #endif
-    portable_scan::scanRecords(bytes, size, seed, scanned);
+    portable_scan::scanRecords(bytes, size, seed, scores, scanned);
 }
 
 // The quizzes' numbers in the order of their upper-cased names.
@@ -175,39 +139,52 @@ std::vector<Index> nameOrder(const QuizNames& names)
     return order;
 }
 
-// Index holds every offset into the text and so every quiz number (a record takes at least 8 bytes).
+// The places of the attempts in reading order, grouped by quiz number: each quiz's attempts stay in
+// reading order. Returns where each quiz's places start.
+std::vector<uint32_t> groupPlaces(ReadAttempts& read, const std::vector<uint32_t>& attemptsOf)
+{
+    std::vector<uint32_t> firstPlace(attemptsOf.size());
+    uint32_t next = 0;
+    for (size_t quiz = 0; quiz < attemptsOf.size(); ++quiz) {
+        firstPlace[quiz] = next;
+        next += attemptsOf[quiz];
+    }
+    std::vector<uint32_t> cursor = firstPlace;
+    read.places.resize(read.quizOf.size());
+    uint32_t* const places = read.places.data();
+    const uint32_t* const quizOf = read.quizOf.data();
+    for (uint32_t place = 0; place < read.places.size(); ++place)
+        places[cursor[quizOf[place]]++] = place;
+    return firstPlace;
+}
+
+// Index holds every offset into the text.
 template <class Index>
 PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& store)
 {
     PerformanceReading reading;
     const std::string_view text = store->text();
-    const char* const bytes = text.data();
     ScannedRecords<Index> scanned;
-    scanRecords(bytes, text.size(), hashSeed(store.get()), scanned);
+    ScoreTexts scores(store->scores);
+    scanRecords(text.data(), text.size(), hashSeed(store.get()), scores, scanned);
     if (scanned.unreadFrom != scanned.noTail)
         reading.unreadTail = std::string(text.substr(scanned.unreadFrom));
-    const QuizNames& names = scanned.names;
-    const std::vector<Index>& attemptsOf = scanned.attemptsOf;
 
-    // Every record goes to the end of its quiz's list, reserved at its final size, so the lists fill in
-    // reading order and no attempt is ever moved; the lists then go to the quizzes in name order.
-    std::vector<std::vector<attempt>> lists(names.count());
-    for (size_t quiz = 0; quiz < lists.size(); ++quiz)
-        lists[quiz].reserve(attemptsOf[quiz]);
-    ScoreTexts scores(store->scores);
-    for (const RecordInText<Index>& record : scanned.records)
-        lists[record.quiz].push_back({std::string_view(bytes + record.dateStart, record.dateLength), record.correct,
-                                      record.incorrect, uint32_t(record.correct) + uint32_t(record.incorrect),
-                                      scores.of(record.correct, record.incorrect)});
+    ReadAttempts& read = store->attempts;
+    read.inFileOrder = std::move(scanned.attempts);
+    read.quizOf = std::move(scanned.quizOf);
+    read.quizCount = scanned.names.count();
+    const std::vector<uint32_t> firstPlace = groupPlaces(read, scanned.attemptsOf);
+    const std::shared_ptr<const ReadAttempts> shared(store, &read);
 
-    const std::vector<Index> order = nameOrder<Index>(names);
+    const std::vector<uint32_t> order = nameOrder<uint32_t>(scanned.names);
     reading.quizzes.resize(order.size());
     for (size_t sorted = 0; sorted < order.size(); ++sorted) {
+        const uint32_t number = order[sorted];
         quizHistory& quiz = reading.quizzes[sorted];
-        quiz.name = std::string(names.firstSpelling(order[sorted]));
-        quiz.attemptCount = static_cast<int32_t>(attemptsOf[order[sorted]]);
-        quiz.attempts = std::move(lists[order[sorted]]);
-        quiz.readTexts = store;
+        quiz.name = std::string(scanned.names.firstSpelling(number));
+        quiz.attemptCount = static_cast<int32_t>(scanned.attemptsOf[number]);
+        quiz.attempts = AttemptList(shared, number, read.places.data() + firstPlace[number], scanned.attemptsOf[number]);
     }
     return reading;
 }
@@ -332,6 +309,18 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, atte
     entry.score = place->addedTexts->emplace_back(std::move(score));
     place->attempts.push_back(entry);
     ++place->attemptCount;
+}
+
+void AttemptList::push_back(const attempt& entry)
+{
+    if (places_) {
+        own_.reserve(count_ + 1);
+        for (size_t i = 0; i < count_; ++i)
+            own_.push_back(reading_->inFileOrder[places_[i]]);
+        places_ = nullptr;
+    }
+    own_.push_back(entry);
+    count_ = own_.size();
 }
 
 PerformanceReading ReadPerformanceText(std::string_view text)

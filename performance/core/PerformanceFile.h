@@ -5,6 +5,9 @@
 #pragma once
 
 #include <algorithm>
+#include <compare>
+#include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
@@ -56,8 +59,8 @@ std::ostream& operator<<(std::ostream& out, AttemptText text);
 std::ostream& operator<<(std::ostream& out, ScoreText text);
 
 // One completed quiz attempt. Its texts are views: into the bytes of the reading that found it, or into
-// the quiz's own copies when it was added with AddAttempt. The quizHistory that holds the attempt keeps
-// those bytes alive; an attempt outside a quiz is only as valid as the texts it was given.
+// the quiz's own copies when it was added with AddAttempt. The list or quiz that holds the attempt keeps
+// those bytes alive; an attempt outside them is only as valid as the texts it was given.
 struct attempt {
     AttemptText date; // as read; never parsed
     int32_t correct = 0;
@@ -68,8 +71,82 @@ struct attempt {
 // Owning nothing, a hundred thousand attempts are released without being visited; and they are small.
 static_assert(std::is_trivially_destructible_v<attempt> && sizeof(attempt) == 32);
 
-// The bytes behind the attempts of one reading: the file's text and its score texts.
+// What a reading keeps of the file, shared by the lists of its quizzes: the text and score texts that
+// its attempts view, and the attempts themselves.
 struct PerformanceTextStore;
+
+// A reading's attempts in the file's order, which is each quiz's own order, with the reading's number
+// of each attempt's quiz; and for every quiz the places of its attempts, quiz after quiz. Spreading the
+// attempts out into a list per quiz would cost more than reading the file: each quiz views its places.
+struct ReadAttempts {
+    std::vector<attempt> inFileOrder;
+    std::vector<uint32_t> quizOf;    // by attempt: the quiz's number in order of first appearance
+    std::vector<uint32_t> places;    // places in inFileOrder, grouped by quiz number
+    size_t quizCount = 0;
+};
+
+// The attempts of one quiz, in reading order; the last is the most recent. A list made by a reading
+// views its quiz's places in the reading's attempts, which it keeps alive with their texts; any other
+// list, and one that is added to, holds attempts of its own. Copies stand on their own either way.
+class AttemptList {
+public:
+    AttemptList() = default;
+    AttemptList(std::shared_ptr<const ReadAttempts> reading, uint32_t quiz, const uint32_t* places, size_t count)
+        : reading_(std::move(reading)), places_(places), count_(count), quiz_(quiz)
+    {
+    }
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const attempt& operator[](size_t i) const { return places_ ? reading_->inFileOrder[places_[i]] : own_[i]; }
+    const attempt& front() const { return (*this)[0]; }
+    const attempt& back() const { return (*this)[count_ - 1]; }
+    void push_back(const attempt& entry);
+
+    // The reading whose attempts this list views, and its quiz's number there; null when the list holds
+    // its own.
+    const ReadAttempts* viewedReading() const { return places_ ? reading_.get() : nullptr; }
+    uint32_t viewedQuiz() const { return quiz_; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = attempt;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const attempt*;
+        using reference = const attempt&;
+        const_iterator() = default;
+        const_iterator(const AttemptList* list, size_t at) : list_(list), at_(at) {}
+        reference operator*() const { return (*list_)[at_]; }
+        pointer operator->() const { return &(*list_)[at_]; }
+        reference operator[](difference_type n) const { return (*list_)[size_t(difference_type(at_) + n)]; }
+        const_iterator& operator++() { ++at_; return *this; }
+        const_iterator operator++(int) { const_iterator was = *this; ++at_; return was; }
+        const_iterator& operator--() { --at_; return *this; }
+        const_iterator operator--(int) { const_iterator was = *this; --at_; return was; }
+        const_iterator& operator+=(difference_type n) { at_ = size_t(difference_type(at_) + n); return *this; }
+        const_iterator& operator-=(difference_type n) { return *this += -n; }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const_iterator a, const_iterator b) { return difference_type(a.at_) - difference_type(b.at_); }
+        friend bool operator==(const_iterator a, const_iterator b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const_iterator a, const_iterator b) { return a.at_ <=> b.at_; }
+
+    private:
+        const AttemptList* list_ = nullptr;
+        size_t at_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
+
+private:
+    std::shared_ptr<const ReadAttempts> reading_; // kept even by a list of its own: its dates view the text
+    const uint32_t* places_ = nullptr;            // the viewed places; null when the attempts are own_
+    size_t count_ = 0;
+    uint32_t quiz_ = 0;
+    std::vector<attempt> own_;
+};
 
 // All attempts at one quiz. The statistics texts are filled by CalcStats.
 struct quizHistory {
@@ -80,11 +157,11 @@ struct quizHistory {
     std::string lowestDate;
     std::string average;
     int32_t attemptCount = 0;
-    std::vector<attempt> attempts; // in reading order; the last is the most recent
+    AttemptList attempts;
 
-    // What the attempts' texts view, shared by every copy so that each copy stands on its own.
-    std::shared_ptr<const PerformanceTextStore> readTexts;  // the reading's bytes
-    std::shared_ptr<std::deque<std::string>> addedTexts;    // copies made by AddAttempt; a deque never moves them
+    // Copies made by AddAttempt, which its attempts view, shared by every copy of the quiz so that each
+    // copy stands on its own; a deque never moves them.
+    std::shared_ptr<std::deque<std::string>> addedTexts;
 };
 
 // What a reading of the file produced. When the reading stopped at a record that is incomplete or has a

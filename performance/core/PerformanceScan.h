@@ -4,6 +4,9 @@
 // scanPadding of them.
 #pragma once
 
+#include "performance/core/PercentText.h"
+#include "performance/core/PerformanceFile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_set>
 #include <vector>
 
 inline constexpr size_t scanPadding = 64;
@@ -71,19 +75,20 @@ inline uint64_t keptBytes(size_t length, size_t word)
 } // namespace name_key_detail
 
 // Every quiz name of a reading, numbered in order of first appearance: the first spelling and the
-// upper-cased name, which orders as CompareQuizNames does.
+// upper-cased name, which orders as CompareQuizNames does. Both are copies kept one after another, taken
+// while the name is still near at hand: reading them later from all over the text would wait on memory.
 class QuizNames {
 public:
-    size_t count() const { return firstSpellings_.size(); }
-    std::string_view firstSpelling(size_t quiz) const { return firstSpellings_[quiz]; }
-    std::string_view upperName(size_t quiz) const { return {upper_.data() + upperAt_[quiz], firstSpellings_[quiz].size()}; }
+    size_t count() const { return lengths_.size(); }
+    std::string_view firstSpelling(size_t quiz) const { return {spellings_.data() + at_[quiz], lengths_[quiz]}; }
+    std::string_view upperName(size_t quiz) const { return {upper_.data() + at_[quiz], lengths_[quiz]}; }
     // The first sixteen bytes of the upper-cased name as two numbers that order as the bytes do (zero
     // past the name, so a tie leaves the order to upperName).
     std::pair<uint64_t, uint64_t> orderKey(size_t quiz) const
     {
         uint64_t first, second;
-        std::memcpy(&first, upper_.data() + upperAt_[quiz], 8);
-        std::memcpy(&second, upper_.data() + upperAt_[quiz] + 8, 8);
+        std::memcpy(&first, upper_.data() + at_[quiz], 8);
+        std::memcpy(&second, upper_.data() + at_[quiz] + 8, 8);
         if constexpr (std::endian::native == std::endian::little)
             return {__builtin_bswap64(first), __builtin_bswap64(second)};
         return {first, second};
@@ -92,46 +97,81 @@ public:
     uint64_t upperWordAt(size_t quiz, size_t at) const
     {
         uint64_t word;
-        std::memcpy(&word, upper_.data() + upperAt_[quiz] + at, 8);
+        std::memcpy(&word, upper_.data() + at_[quiz] + at, 8);
         return word;
     }
 
     void add(std::string_view firstSpelling)
     {
-        upperAt_.push_back(upper_.size());
+        at_.push_back(upper_.size());
+        lengths_.push_back(firstSpelling.size());
         // Zero-padded to whole words and to at least sixteen bytes, so that a stored word compares with
         // a loaded one and orderKey reads within the name's own bytes.
         const size_t at = upper_.size();
-        upper_.resize(at + std::max<size_t>(16, (firstSpelling.size() + 7) / 8 * 8), '\0');
+        const size_t padded = at + std::max<size_t>(16, (firstSpelling.size() + 7) / 8 * 8);
+        upper_.resize(padded, '\0');
+        spellings_.resize(padded, '\0');
         for (size_t i = 0; i < firstSpelling.size(); ++i) {
             const char c = firstSpelling[i];
             upper_[at + i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
         }
-        firstSpellings_.push_back(firstSpelling);
+        std::memcpy(spellings_.data() + at, firstSpelling.data(), firstSpelling.size());
     }
 
 private:
-    std::vector<std::string_view> firstSpellings_;
-    std::vector<size_t> upperAt_; // where each upper-cased name starts in upper_
+    std::vector<size_t> at_;      // where each name starts in upper_ and in spellings_
+    std::vector<size_t> lengths_; // each name's length
     std::string upper_;           // every upper-cased name, one after another
+    std::string spellings_;       // every first spelling, at the same places
 };
 
-// One record as found in the text, before the quizzes' lists are built at their final size.
-template <class Index>
-struct RecordInText {
-    Index quiz;
-    Index dateStart;
-    Index dateLength;
-    int32_t correct;
-    int32_t incorrect;
+// Score texts by count pair: a history holds few distinct pairs, and formatting each once gives the
+// same text as formatting it every time. Each distinct text is kept once in the reading's pool; the
+// pairs of small counts, nearly all of them, are found by their place in a table.
+class ScoreTexts {
+public:
+    explicit ScoreTexts(std::unordered_set<std::string>& pool) : pool_(pool), small_(smallLimit * smallLimit), slots_(1024) {}
+
+    [[gnu::always_inline]] const char* of(int32_t correct, int32_t incorrect)
+    {
+        if (uint32_t(correct) < smallLimit && uint32_t(incorrect) < smallLimit) {
+            const char*& text = small_[size_t(correct) * smallLimit + size_t(incorrect)];
+            if (text == nullptr) [[unlikely]]
+                text = made(correct, incorrect);
+            return text;
+        }
+        Slot& slot = slots_[(uint32_t(correct) * 31u + uint32_t(incorrect)) & (slots_.size() - 1)];
+        if (slot.text == nullptr || slot.correct != correct || slot.incorrect != incorrect)
+            slot = {correct, incorrect, made(correct, incorrect)};
+        return slot.text;
+    }
+
+private:
+    static constexpr uint32_t smallLimit = 64;
+    struct Slot {
+        int32_t correct = 0;
+        int32_t incorrect = 0;
+        const char* text = nullptr; // null while unused
+    };
+    [[gnu::noinline]] const char* made(int32_t correct, int32_t incorrect)
+    {
+        return pool_.insert(PercentageText(AttemptPercentage(correct, incorrect))).first->c_str();
+    }
+    std::unordered_set<std::string>& pool_;
+    std::vector<const char*> small_; // by correct * smallLimit + incorrect; null while unused
+    std::vector<Slot> slots_;
 };
 
-// What a scan of the text found. Index holds every offset into the text and so every quiz number.
+// What a scan of the text found: the attempts in reading order, whose texts view the text and the
+// score pool, with their quizzes' numbers. Index holds every offset into the text.
 template <class Index>
 struct ScannedRecords {
     static constexpr size_t noTail = std::numeric_limits<size_t>::max();
-    std::vector<RecordInText<Index>> records; // in reading order
-    std::vector<Index> attemptsOf;            // by quiz number
+    // Attempts are numbered in 32 bits; a text with more records leaves the rest unread.
+    static constexpr size_t maxAttempts = std::numeric_limits<uint32_t>::max();
+    std::vector<attempt> attempts;
+    std::vector<uint32_t> quizOf;     // by attempt
+    std::vector<uint32_t> attemptsOf; // by quiz number
     QuizNames names;
     size_t unreadFrom = noTail; // the first line of the record the scan stopped at, if it stopped early
 };

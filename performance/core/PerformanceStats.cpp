@@ -3,9 +3,7 @@
 #include "performance/core/PercentText.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <limits>
 
 namespace {
 // The percentages of attempts with fewer than 64 correct and 64 incorrect answers, computed once by the
@@ -28,111 +26,72 @@ struct SmallPercentages {
 };
 
 // A quiz's figures so far: the sum of its percentages and its best and worst with where they were.
+// Only a strictly better or worse attempt moves a place, so the earliest of equals keeps it.
 struct Figures {
     double sum = 0;
-    double highest = 0, lowest = 0;
-    size_t highestAt = 0, lowestAt = 0;
-};
+    double highest = -std::numeric_limits<double>::infinity();
+    double lowest = std::numeric_limits<double>::infinity();
+    const attempt* highestAt = nullptr;
+    const attempt* lowestAt = nullptr;
 
-// Goes on with a quiz's figures from attempt `from`. Best and worst are chosen without branches: a new
-// one comes at no foreseeable attempt.
-void countFrom(const SmallPercentages& percentages, const std::vector<attempt>& attempts, size_t from, Figures& figures)
-{
-    double sum = figures.sum, highest = figures.highest, lowest = figures.lowest;
-    size_t highestAt = figures.highestAt, lowestAt = figures.lowestAt;
-    for (size_t i = from; i < attempts.size(); ++i) {
-        const double percent = percentages.of(attempts[i]);
+    // Without branches: a new best or worst comes at no foreseeable attempt.
+    void count(const SmallPercentages& percentages, const attempt& entry)
+    {
+        const double percent = percentages.of(entry);
         sum += percent;
         const bool higher = percent > highest, lower = percent < lowest;
         highest = higher ? percent : highest;
-        highestAt = higher ? i : highestAt;
+        highestAt = higher ? &entry : highestAt;
         lowest = lower ? percent : lowest;
-        lowestAt = lower ? i : lowestAt;
+        lowestAt = lower ? &entry : lowestAt;
     }
-    figures = {sum, highest, lowest, highestAt, lowestAt};
-}
-
-Figures startFigures(const SmallPercentages& percentages, const std::vector<attempt>& attempts)
-{
-    Figures figures;
-    figures.highest = figures.lowest = percentages.of(attempts[0]);
-    return figures;
-}
-
-// Two quizzes counted side by side, each in one half of the same registers, for the attempts both have;
-// then each is finished alone. Every quiz still adds and compares its own percentages one after another
-// in its own order, so its figures are exactly those of counting it alone; side by side, the additions of
-// one no longer wait for those of the other.
-void countPair(const SmallPercentages& percentages, const std::vector<attempt>& first,
-               const std::vector<attempt>& second, Figures& firstFigures, Figures& secondFigures)
-{
-    firstFigures = startFigures(percentages, first);
-    secondFigures = startFigures(percentages, second);
-    size_t counted = 0; // attempts of both already in their figures
-#if defined(__SSE2__)
-    const size_t common = std::min(first.size(), second.size());
-    __m128d sum = _mm_setzero_pd();
-    __m128d highest = _mm_set_pd(secondFigures.highest, firstFigures.highest), lowest = highest;
-    __m128i highestAt = _mm_setzero_si128(), lowestAt = _mm_setzero_si128();
-    __m128i index = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi64x(1);
-    for (size_t i = 0; i < common; ++i) {
-        const __m128d percent = _mm_set_pd(percentages.of(second[i]), percentages.of(first[i]));
-        sum = _mm_add_pd(sum, percent);
-        const __m128d higher = _mm_cmpgt_pd(percent, highest), lower = _mm_cmplt_pd(percent, lowest);
-        highest = _mm_or_pd(_mm_and_pd(higher, percent), _mm_andnot_pd(higher, highest));
-        lowest = _mm_or_pd(_mm_and_pd(lower, percent), _mm_andnot_pd(lower, lowest));
-        const __m128i higherIndex = _mm_castpd_si128(higher), lowerIndex = _mm_castpd_si128(lower);
-        highestAt = _mm_or_si128(_mm_and_si128(higherIndex, index), _mm_andnot_si128(higherIndex, highestAt));
-        lowestAt = _mm_or_si128(_mm_and_si128(lowerIndex, index), _mm_andnot_si128(lowerIndex, lowestAt));
-        index = _mm_add_epi64(index, one);
-    }
-    double sums[2], highs[2], lows[2];
-    uint64_t highAts[2], lowAts[2];
-    _mm_storeu_pd(sums, sum);
-    _mm_storeu_pd(highs, highest);
-    _mm_storeu_pd(lows, lowest);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(highAts), highestAt);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lowAts), lowestAt);
-    firstFigures = {sums[0], highs[0], lows[0], size_t(highAts[0]), size_t(lowAts[0])};
-    secondFigures = {sums[1], highs[1], lows[1], size_t(highAts[1]), size_t(lowAts[1])};
-    counted = common;
-#endif
-    countFrom(percentages, first, counted, firstFigures);
-    countFrom(percentages, second, counted, secondFigures);
-}
+};
 
 void setTexts(quizHistory& quiz, const Figures& figures)
 {
     quiz.highest = PercentageText(figures.highest);
-    quiz.highestDate.assign(quiz.attempts[figures.highestAt].date);
+    quiz.highestDate.assign(figures.highestAt->date);
     quiz.lowest = PercentageText(figures.lowest);
-    quiz.lowestDate.assign(quiz.attempts[figures.lowestAt].date);
+    quiz.lowestDate.assign(figures.lowestAt->date);
     quiz.average = PercentageText(figures.sum / double(quiz.attempts.size()));
+}
+
+// The figures of every quiz of a reading, by its number there, from one pass over the reading's
+// attempts in the file's order, which is each quiz's own order: the same figures as counting each
+// quiz's list alone, without gathering every list from its places.
+std::vector<Figures> readingFigures(const SmallPercentages& percentages, const ReadAttempts& read)
+{
+    std::vector<Figures> figures(read.quizCount);
+    const attempt* const attempts = read.inFileOrder.data();
+    const uint32_t* const quizOf = read.quizOf.data();
+    for (size_t i = 0; i < read.inFileOrder.size(); ++i)
+        figures[quizOf[i]].count(percentages, attempts[i]);
+    return figures;
 }
 } // namespace
 
 void CalcStats(std::vector<quizHistory>& quizzes)
 {
     static const SmallPercentages percentages;
-    quizHistory* waiting = nullptr; // a quiz with attempts whose partner is still to be found
+    std::vector<const ReadAttempts*> readings; // that some of the quizzes view, each once
     for (quizHistory& quiz : quizzes) {
         if (quiz.attempts.empty())
             continue;
-        if (!waiting) {
-            waiting = &quiz;
+        if (const ReadAttempts* read = quiz.attempts.viewedReading()) {
+            if (std::find(readings.begin(), readings.end(), read) == readings.end())
+                readings.push_back(read);
             continue;
         }
-        Figures first, second;
-        countPair(percentages, waiting->attempts, quiz.attempts, first, second);
-        setTexts(*waiting, first);
-        setTexts(quiz, second);
-        waiting = nullptr;
+        Figures figures;
+        for (const attempt& entry : quiz.attempts)
+            figures.count(percentages, entry);
+        setTexts(quiz, figures);
     }
-    if (waiting) {
-        Figures figures = startFigures(percentages, waiting->attempts);
-        countFrom(percentages, waiting->attempts, 0, figures);
-        setTexts(*waiting, figures);
+    for (const ReadAttempts* read : readings) {
+        const std::vector<Figures> figures = readingFigures(percentages, *read);
+        for (quizHistory& quiz : quizzes)
+            if (!quiz.attempts.empty() && quiz.attempts.viewedReading() == read)
+                setTexts(quiz, figures[quiz.attempts.viewedQuiz()]);
     }
 }
 
