@@ -100,7 +100,7 @@ uint64_t hashSeed(const void* salt)
 PerformanceScanWidth widestScan = PerformanceScanWidth::Avx512;
 
 template <class Index>
-void scanRecords(const char* bytes, size_t size, uint64_t seed, ScoreTexts& scores, ScannedRecords<Index>& scanned)
+void scanRecords(const char* bytes, size_t size, uint64_t seed, PairNumbers& pairs, ScannedRecords<Index>& scanned)
 {
 #if ZEB_WIDE_SCANS
     static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
@@ -110,11 +110,11 @@ void scanRecords(const char* bytes, size_t size, uint64_t seed, ScoreTexts& scor
                                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                                   __builtin_cpu_supports("avx512vbmi2");
     if (hasAvx512 && widestScan >= PerformanceScanWidth::Avx512)
-        return avx512_scan::scanRecords(bytes, size, seed, scores, scanned);
+        return avx512_scan::scanRecords(bytes, size, seed, pairs, scanned);
     if (hasAvx2 && widestScan >= PerformanceScanWidth::Avx2)
-        return avx2_scan::scanRecords(bytes, size, seed, scores, scanned);
+        return avx2_scan::scanRecords(bytes, size, seed, pairs, scanned);
 #endif
-    portable_scan::scanRecords(bytes, size, seed, scores, scanned);
+    portable_scan::scanRecords(bytes, size, seed, pairs, scanned);
 }
 
 // The quizzes' numbers in the order of their upper-cased names.
@@ -165,13 +165,16 @@ PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& st
     PerformanceReading reading;
     const std::string_view text = store->text();
     ScannedRecords<Index> scanned;
-    ScoreTexts scores(store->scores);
-    scanRecords(text.data(), text.size(), hashSeed(store.get()), scores, scanned);
+    ReadAttempts& read = store->attempts;
+    const uint64_t seed = hashSeed(store.get());
+    PairNumbers pairs(read, store->scores, seed);
+    scanRecords(text.data(), text.size(), seed, pairs, scanned);
+    pairs.makeSmallScores();
     if (scanned.unreadFrom != scanned.noTail)
         reading.unreadTail = std::string(text.substr(scanned.unreadFrom));
 
-    ReadAttempts& read = store->attempts;
-    read.inFileOrder = std::move(scanned.attempts);
+    read.dates = std::move(scanned.dates);
+    read.pairs = std::move(scanned.pairs);
     read.quizOf = std::move(scanned.quizOf);
     read.quizCount = scanned.names.count();
     const std::vector<uint32_t> firstPlace = groupPlaces(read, scanned.attemptsOf);
@@ -311,12 +314,25 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, atte
     ++place->attemptCount;
 }
 
+attempt ReadAttempts::at(size_t place) const
+{
+    // A date line ends at the first CR or LF, which the records after it always bring.
+    const char* const date = dates[place];
+    size_t length = 0;
+    while (date[length] != '\r' && date[length] != '\n')
+        ++length;
+    const uint32_t pair = pairs[place];
+    const auto [correct, incorrect] = countsOf(pair);
+    const char* const score = pair < firstLargePair ? smallScores[pair] : largePairs[pair - firstLargePair].score;
+    return {std::string_view(date, length), correct, incorrect, uint32_t(correct) + uint32_t(incorrect), score};
+}
+
 void AttemptList::push_back(const attempt& entry)
 {
     if (places_) {
         own_.reserve(count_ + 1);
         for (size_t i = 0; i < count_; ++i)
-            own_.push_back(reading_->inFileOrder[places_[i]]);
+            own_.push_back(reading_->at(places_[i]));
         places_ = nullptr;
     }
     own_.push_back(entry);

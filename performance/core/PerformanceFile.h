@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // An attempt's date: a view of text kept elsewhere, as its start and length in twelve bytes where a
@@ -75,19 +76,45 @@ static_assert(std::is_trivially_destructible_v<attempt> && sizeof(attempt) == 32
 // its attempts view, and the attempts themselves.
 struct PerformanceTextStore;
 
-// A reading's attempts in the file's order, which is each quiz's own order, with the reading's number
-// of each attempt's quiz; and for every quiz the places of its attempts, quiz after quiz. Spreading the
-// attempts out into a list per quiz would cost more than reading the file: each quiz views its places.
+// A reading's attempts in the file's order, which is each quiz's own order, kept as little as they can
+// be: where each date starts in the text, which pair of counts it has, and the reading's number of its
+// quiz; and for every quiz the places of its attempts, quiz after quiz. Reading is mostly moving memory,
+// so the less a reading writes the sooner it is done; an attempt is put together when it is asked for.
+// Pairs of counts below 64 are numbered correct * 64 + incorrect; the others from 4096 on.
 struct ReadAttempts {
-    std::vector<attempt> inFileOrder;
-    std::vector<uint32_t> quizOf;    // by attempt: the quiz's number in order of first appearance
-    std::vector<uint32_t> places;    // places in inFileOrder, grouped by quiz number
+    static constexpr uint32_t smallCountLimit = 64;
+    static constexpr uint32_t firstLargePair = smallCountLimit * smallCountLimit;
+    struct LargePair {
+        int32_t correct;
+        int32_t incorrect;
+        const char* score;
+    };
+
+    std::vector<const char*> dates; // each a line of the text
+    std::vector<uint32_t> pairs;
+    std::vector<uint32_t> quizOf;   // the quiz's number in order of first appearance
+    std::vector<uint32_t> places;   // places of the attempts above, grouped by quiz number
     size_t quizCount = 0;
+    std::vector<const char*> smallScores; // by pair number below firstLargePair; null for pairs not read
+    std::vector<LargePair> largePairs;    // by pair number from firstLargePair on
+
+    size_t size() const { return dates.size(); }
+    // The attempt at a place.
+    attempt at(size_t place) const;
+    // The counts of a pair.
+    std::pair<int32_t, int32_t> countsOf(uint32_t pair) const
+    {
+        if (pair < firstLargePair)
+            return {int32_t(pair / smallCountLimit), int32_t(pair % smallCountLimit)};
+        const LargePair& large = largePairs[pair - firstLargePair];
+        return {large.correct, large.incorrect};
+    }
 };
 
 // The attempts of one quiz, in reading order; the last is the most recent. A list made by a reading
-// views its quiz's places in the reading's attempts, which it keeps alive with their texts; any other
-// list, and one that is added to, holds attempts of its own. Copies stand on their own either way.
+// views its quiz's places in the reading's attempts, which it keeps alive with their texts, and gives
+// each attempt as a value; any other list, and one that is added to, holds attempts of its own. Copies
+// stand on their own either way.
 class AttemptList {
 public:
     AttemptList() = default;
@@ -98,28 +125,32 @@ public:
 
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    const attempt& operator[](size_t i) const { return places_ ? reading_->inFileOrder[places_[i]] : own_[i]; }
-    const attempt& front() const { return (*this)[0]; }
-    const attempt& back() const { return (*this)[count_ - 1]; }
+    attempt operator[](size_t i) const { return places_ ? reading_->at(places_[i]) : own_[i]; }
+    attempt front() const { return (*this)[0]; }
+    attempt back() const { return (*this)[count_ - 1]; }
     void push_back(const attempt& entry);
 
-    // The reading whose attempts this list views, and its quiz's number there; null when the list holds
-    // its own.
+    // The reading whose attempts this list views, its quiz's number there and the places of the list's
+    // attempts; null when the list holds its own.
     const ReadAttempts* viewedReading() const { return places_ ? reading_.get() : nullptr; }
     uint32_t viewedQuiz() const { return quiz_; }
+    const uint32_t* viewedPlaces() const { return places_; }
 
     class const_iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
         using value_type = attempt;
         using difference_type = std::ptrdiff_t;
-        using pointer = const attempt*;
-        using reference = const attempt&;
+        using reference = attempt;
+        struct pointer {
+            attempt entry;
+            const attempt* operator->() const { return &entry; }
+        };
         const_iterator() = default;
         const_iterator(const AttemptList* list, size_t at) : list_(list), at_(at) {}
-        reference operator*() const { return (*list_)[at_]; }
-        pointer operator->() const { return &(*list_)[at_]; }
-        reference operator[](difference_type n) const { return (*list_)[size_t(difference_type(at_) + n)]; }
+        attempt operator*() const { return (*list_)[at_]; }
+        pointer operator->() const { return {(*list_)[at_]}; }
+        attempt operator[](difference_type n) const { return (*list_)[size_t(difference_type(at_) + n)]; }
         const_iterator& operator++() { ++at_; return *this; }
         const_iterator operator++(int) { const_iterator was = *this; ++at_; return was; }
         const_iterator& operator--() { --at_; return *this; }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -125,52 +126,90 @@ private:
     std::string spellings_;       // every first spelling, at the same places
 };
 
-// Score texts by count pair: a history holds few distinct pairs, and formatting each once gives the
-// same text as formatting it every time. Each distinct text is kept once in the reading's pool; the
-// pairs of small counts, nearly all of them, are found by their place in a table.
-class ScoreTexts {
+// Numbers the count pairs of a reading (see ReadAttempts) and makes each pair's score text once, into the
+// reading's pool: a history holds few distinct pairs, and formatting each once gives the same text as
+// formatting it every time. Pairs of small counts, nearly all of them, are their own numbers; the others
+// are found through a small table of recent ones, then a map whose hash is seeded per reading, so that a
+// file of many made-up pairs cannot make their search slow.
+class PairNumbers {
 public:
-    explicit ScoreTexts(std::unordered_set<std::string>& pool) : pool_(pool), small_(smallLimit * smallLimit), slots_(1024) {}
-
-    [[gnu::always_inline]] const char* of(int32_t correct, int32_t incorrect)
+    PairNumbers(ReadAttempts& read, std::unordered_set<std::string>& pool, uint64_t seed)
+        : read_(read), pool_(pool), smallSeen_(ReadAttempts::firstLargePair), recent_(1024), numbers_(0, SeededHash{seed})
     {
-        if (uint32_t(correct) < smallLimit && uint32_t(incorrect) < smallLimit) {
-            const char*& text = small_[size_t(correct) * smallLimit + size_t(incorrect)];
-            if (text == nullptr) [[unlikely]]
-                text = made(correct, incorrect);
-            return text;
+    }
+
+    [[gnu::always_inline]] uint32_t of(int32_t correct, int32_t incorrect)
+    {
+        constexpr uint32_t limit = ReadAttempts::smallCountLimit;
+        if (uint32_t(correct) < limit && uint32_t(incorrect) < limit) {
+            const uint32_t number = uint32_t(correct) * limit + uint32_t(incorrect);
+            smallSeen_[number] = 1; // its score text is made once the scan is done
+            return number;
         }
-        Slot& slot = slots_[(uint32_t(correct) * 31u + uint32_t(incorrect)) & (slots_.size() - 1)];
-        if (slot.text == nullptr || slot.correct != correct || slot.incorrect != incorrect)
-            slot = {correct, incorrect, made(correct, incorrect)};
-        return slot.text;
+        return large(correct, incorrect);
+    }
+
+    // The score texts of the small pairs seen, once all are known.
+    void makeSmallScores()
+    {
+        read_.smallScores.assign(ReadAttempts::firstLargePair, nullptr);
+        for (uint32_t number = 0; number < smallSeen_.size(); ++number) {
+            if (smallSeen_[number])
+                read_.smallScores[number] = made(int32_t(number / ReadAttempts::smallCountLimit),
+                                                 int32_t(number % ReadAttempts::smallCountLimit));
+        }
     }
 
 private:
-    static constexpr uint32_t smallLimit = 64;
-    struct Slot {
-        int32_t correct = 0;
-        int32_t incorrect = 0;
-        const char* text = nullptr; // null while unused
+    struct Recent {
+        uint64_t key = ~uint64_t(0); // no pair's key
+        uint32_t number = 0;
     };
+    struct SeededHash {
+        uint64_t seed;
+        size_t operator()(uint64_t key) const
+        {
+            const unsigned __int128 product = static_cast<unsigned __int128>(key ^ seed) * 0x9E3779B97F4A7C15ull;
+            return size_t(uint64_t(product) ^ uint64_t(product >> 64));
+        }
+    };
+
+    [[gnu::noinline]] uint32_t large(int32_t correct, int32_t incorrect)
+    {
+        const uint64_t key = (uint64_t(uint32_t(correct)) << 32) | uint32_t(incorrect);
+        Recent& recent = recent_[(uint32_t(correct) * 31u + uint32_t(incorrect)) & (recent_.size() - 1)];
+        if (recent.key == key)
+            return recent.number;
+        const auto [found, added] =
+            numbers_.try_emplace(key, uint32_t(ReadAttempts::firstLargePair + read_.largePairs.size()));
+        if (added)
+            read_.largePairs.push_back({correct, incorrect, made(correct, incorrect)});
+        recent = {key, found->second};
+        return found->second;
+    }
     [[gnu::noinline]] const char* made(int32_t correct, int32_t incorrect)
     {
         return pool_.insert(PercentageText(AttemptPercentage(correct, incorrect))).first->c_str();
     }
+
+    ReadAttempts& read_;
     std::unordered_set<std::string>& pool_;
-    std::vector<const char*> small_; // by correct * smallLimit + incorrect; null while unused
-    std::vector<Slot> slots_;
+    std::vector<unsigned char> smallSeen_; // by small pair number
+    std::vector<Recent> recent_;
+    std::unordered_map<uint64_t, uint32_t, SeededHash> numbers_;
 };
 
-// What a scan of the text found: the attempts in reading order, whose texts view the text and the
-// score pool, with their quizzes' numbers. Index holds every offset into the text.
+// What a scan of the text found: the attempts in reading order as ReadAttempts keeps them, and the
+// quizzes' names. Index holds every offset into the text.
 template <class Index>
 struct ScannedRecords {
     static constexpr size_t noTail = std::numeric_limits<size_t>::max();
-    // Attempts are numbered in 32 bits; a text with more records leaves the rest unread.
-    static constexpr size_t maxAttempts = std::numeric_limits<uint32_t>::max();
-    std::vector<attempt> attempts;
-    std::vector<uint32_t> quizOf;     // by attempt
+    // Attempts and their count pairs are numbered in 32 bits; a text with more records leaves the rest
+    // unread.
+    static constexpr size_t maxAttempts = std::numeric_limits<uint32_t>::max() - ReadAttempts::firstLargePair;
+    std::vector<const char*> dates;
+    std::vector<uint32_t> pairs;
+    std::vector<uint32_t> quizOf;
     std::vector<uint32_t> attemptsOf; // by quiz number
     QuizNames names;
     size_t unreadFrom = noTail; // the first line of the record the scan stopped at, if it stopped early

@@ -6,22 +6,30 @@
 #include <limits>
 
 namespace {
-// The percentages of attempts with fewer than 64 correct and 64 incorrect answers, computed once by the
-// same rule: looking one up costs less than the division, and nearly every attempt is that small.
+// The percentages of attempts with fewer than 64 correct and 64 incorrect answers, by their count pair's
+// number in a reading, computed once by the same rule: looking one up costs less than the division, and
+// nearly every attempt is that small.
 struct SmallPercentages {
-    static constexpr uint32_t limit = 64;
-    double values[limit][limit];
+    static constexpr uint32_t limit = ReadAttempts::smallCountLimit;
+    double values[limit * limit];
     SmallPercentages()
     {
         for (uint32_t correct = 0; correct < limit; ++correct)
             for (uint32_t incorrect = 0; incorrect < limit; ++incorrect)
-                values[correct][incorrect] = AttemptPercentage(int32_t(correct), int32_t(incorrect));
+                values[correct * limit + incorrect] = AttemptPercentage(int32_t(correct), int32_t(incorrect));
     }
-    double of(const attempt& entry) const
+    double of(int32_t correct, int32_t incorrect) const
     {
-        if (uint32_t(entry.correct) < limit && uint32_t(entry.incorrect) < limit)
-            return values[entry.correct][entry.incorrect];
-        return AttemptPercentage(entry.correct, entry.incorrect);
+        if (uint32_t(correct) < limit && uint32_t(incorrect) < limit)
+            return values[uint32_t(correct) * limit + uint32_t(incorrect)];
+        return AttemptPercentage(correct, incorrect);
+    }
+    double ofPair(const ReadAttempts& read, uint32_t pair) const
+    {
+        if (pair < ReadAttempts::firstLargePair)
+            return values[pair];
+        const auto [correct, incorrect] = read.countsOf(pair);
+        return AttemptPercentage(correct, incorrect);
     }
 };
 
@@ -31,41 +39,41 @@ struct Figures {
     double sum = 0;
     double highest = -std::numeric_limits<double>::infinity();
     double lowest = std::numeric_limits<double>::infinity();
-    const attempt* highestAt = nullptr;
-    const attempt* lowestAt = nullptr;
+    size_t highestAt = 0;
+    size_t lowestAt = 0;
 
     // Without branches: a new best or worst comes at no foreseeable attempt.
-    void count(const SmallPercentages& percentages, const attempt& entry)
+    void count(double percent, size_t at)
     {
-        const double percent = percentages.of(entry);
         sum += percent;
         const bool higher = percent > highest, lower = percent < lowest;
         highest = higher ? percent : highest;
-        highestAt = higher ? &entry : highestAt;
+        highestAt = higher ? at : highestAt;
         lowest = lower ? percent : lowest;
-        lowestAt = lower ? &entry : lowestAt;
+        lowestAt = lower ? at : lowestAt;
     }
 };
 
-void setTexts(quizHistory& quiz, const Figures& figures)
+// The texts from a quiz's figures, given the dates of the attempts they name.
+void setTexts(quizHistory& quiz, const Figures& figures, std::string_view highestDate, std::string_view lowestDate)
 {
     quiz.highest = PercentageText(figures.highest);
-    quiz.highestDate.assign(figures.highestAt->date);
+    quiz.highestDate.assign(highestDate);
     quiz.lowest = PercentageText(figures.lowest);
-    quiz.lowestDate.assign(figures.lowestAt->date);
+    quiz.lowestDate.assign(lowestDate);
     quiz.average = PercentageText(figures.sum / double(quiz.attempts.size()));
 }
 
 // The figures of every quiz of a reading, by its number there, from one pass over the reading's
 // attempts in the file's order, which is each quiz's own order: the same figures as counting each
-// quiz's list alone, without gathering every list from its places.
+// quiz's list alone, without gathering every list from its places. Places are the reading's.
 std::vector<Figures> readingFigures(const SmallPercentages& percentages, const ReadAttempts& read)
 {
     std::vector<Figures> figures(read.quizCount);
-    const attempt* const attempts = read.inFileOrder.data();
+    const uint32_t* const pairs = read.pairs.data();
     const uint32_t* const quizOf = read.quizOf.data();
-    for (size_t i = 0; i < read.inFileOrder.size(); ++i)
-        figures[quizOf[i]].count(percentages, attempts[i]);
+    for (size_t place = 0; place < read.size(); ++place)
+        figures[quizOf[place]].count(percentages.ofPair(read, pairs[place]), place);
     return figures;
 }
 } // namespace
@@ -83,15 +91,26 @@ void CalcStats(std::vector<quizHistory>& quizzes)
             continue;
         }
         Figures figures;
-        for (const attempt& entry : quiz.attempts)
-            figures.count(percentages, entry);
-        setTexts(quiz, figures);
+        for (size_t i = 0; i < quiz.attempts.size(); ++i) {
+            const attempt entry = quiz.attempts[i];
+            figures.count(percentages.of(entry.correct, entry.incorrect), i);
+        }
+        setTexts(quiz, figures, quiz.attempts[figures.highestAt].date, quiz.attempts[figures.lowestAt].date);
     }
     for (const ReadAttempts* read : readings) {
         const std::vector<Figures> figures = readingFigures(percentages, *read);
-        for (quizHistory& quiz : quizzes)
-            if (!quiz.attempts.empty() && quiz.attempts.viewedReading() == read)
-                setTexts(quiz, figures[quiz.attempts.viewedQuiz()]);
+        // The dates named are all over the text, mostly no longer near at hand: ask for all of them
+        // first, so that they come in together rather than one after another.
+        for (const Figures& quiz : figures) {
+            __builtin_prefetch(read->dates[quiz.highestAt]);
+            __builtin_prefetch(read->dates[quiz.lowestAt]);
+        }
+        for (quizHistory& quiz : quizzes) {
+            if (quiz.attempts.empty() || quiz.attempts.viewedReading() != read)
+                continue;
+            const Figures& own = figures[quiz.attempts.viewedQuiz()];
+            setTexts(quiz, own, read->at(own.highestAt).date, read->at(own.lowestAt).date);
+        }
     }
 }
 

@@ -60,9 +60,58 @@ TEST(PerformanceStats, LabelTexts)
     EXPECT_EQ(none[size_t(PerformanceLabel::MostRecentDate)], "Most Recent Date: ");
 }
 
-// Quizzes are counted two at a time; every quiz must still get exactly the figures of counting it alone,
-// the plain way: one percentage after another, the earliest of equal best or worst winning.
-TEST(PerformanceStats, QuizzesCountedTogetherGetTheirOwnFigures)
+namespace {
+
+// The figures of one quiz by the plain rule: one percentage after another, the earliest of equal best or
+// worst winning.
+quizHistory WithPlainFigures(quizHistory quiz)
+{
+    if (quiz.attempts.empty())
+        return quiz;
+    double sum = 0, highest = -1, lowest = 101;
+    for (const attempt& entry : quiz.attempts) {
+        const double percent = AttemptPercentage(entry.correct, entry.incorrect);
+        sum += percent;
+        if (percent > highest) {
+            highest = percent;
+            quiz.highestDate = std::string(entry.date);
+        }
+        if (percent < lowest) {
+            lowest = percent;
+            quiz.lowestDate = std::string(entry.date);
+        }
+    }
+    quiz.highest = PercentageText(highest);
+    quiz.lowest = PercentageText(lowest);
+    quiz.average = PercentageText(sum / double(quiz.attempts.size()));
+    return quiz;
+}
+
+void ExpectSameFigures(const std::vector<quizHistory>& quizzes, const std::vector<quizHistory>& expected,
+                       const std::string& where)
+{
+    ASSERT_EQ(quizzes.size(), expected.size()) << where;
+    for (size_t q = 0; q < quizzes.size(); ++q) {
+        const std::string at = where + ", quiz " + std::to_string(q);
+        EXPECT_EQ(quizzes[q].highest, expected[q].highest) << at;
+        EXPECT_EQ(quizzes[q].highestDate, expected[q].highestDate) << at;
+        EXPECT_EQ(quizzes[q].lowest, expected[q].lowest) << at;
+        EXPECT_EQ(quizzes[q].lowestDate, expected[q].lowestDate) << at;
+        EXPECT_EQ(quizzes[q].average, expected[q].average) << at;
+    }
+}
+
+// Random counts, a tenth of them past the table of small ones.
+std::pair<int32_t, int32_t> RandomCounts(std::mt19937& random)
+{
+    const bool large = random() % 10 == 0;
+    return {int32_t(random() % (large ? 100000 : 7)), int32_t(random() % (large ? 100000 : 7))};
+}
+
+} // namespace
+
+// Every quiz must get exactly the figures of counting it alone by the plain rule.
+TEST(PerformanceStats, EveryQuizGetsTheFiguresOfThePlainRule)
 {
     std::mt19937 random(77);
     for (int round = 0; round < 40; ++round) {
@@ -71,42 +120,47 @@ TEST(PerformanceStats, QuizzesCountedTogetherGetTheirOwnFigures)
         for (int q = 0; q < quizCount; ++q) {
             std::vector<std::pair<int32_t, int32_t>> counts;
             const int attempts = int(random() % 4 == 0 ? 0 : random() % 70);
-            for (int i = 0; i < attempts; ++i) {
-                const bool large = random() % 10 == 0; // past the table of small counts
-                counts.emplace_back(int32_t(random() % (large ? 100000 : 7)), int32_t(random() % (large ? 100000 : 7)));
-            }
+            for (int i = 0; i < attempts; ++i)
+                counts.push_back(RandomCounts(random));
             quizHistory quiz = counts.empty() ? quizHistory{} : Quiz("q" + std::to_string(q), counts);
             quizzes.push_back(quiz);
         }
-        std::vector<quizHistory> expected = quizzes;
-        for (quizHistory& quiz : expected) {
-            if (quiz.attempts.empty())
-                continue;
-            double sum = 0, highest = -1, lowest = 101;
-            for (const attempt& entry : quiz.attempts) {
-                const double percent = AttemptPercentage(entry.correct, entry.incorrect);
-                sum += percent;
-                if (percent > highest) {
-                    highest = percent;
-                    quiz.highestDate = std::string(entry.date);
-                }
-                if (percent < lowest) {
-                    lowest = percent;
-                    quiz.lowestDate = std::string(entry.date);
-                }
-            }
-            quiz.highest = PercentageText(highest);
-            quiz.lowest = PercentageText(lowest);
-            quiz.average = PercentageText(sum / double(quiz.attempts.size()));
-        }
+        std::vector<quizHistory> expected;
+        for (const quizHistory& quiz : quizzes)
+            expected.push_back(WithPlainFigures(quiz));
         CalcStats(quizzes);
-        for (size_t q = 0; q < quizzes.size(); ++q) {
-            const std::string where = "round " + std::to_string(round) + ", quiz " + std::to_string(q);
-            EXPECT_EQ(quizzes[q].highest, expected[q].highest) << where;
-            EXPECT_EQ(quizzes[q].highestDate, expected[q].highestDate) << where;
-            EXPECT_EQ(quizzes[q].lowest, expected[q].lowest) << where;
-            EXPECT_EQ(quizzes[q].lowestDate, expected[q].lowestDate) << where;
-            EXPECT_EQ(quizzes[q].average, expected[q].average) << where;
+        ExpectSameFigures(quizzes, expected, "round " + std::to_string(round));
+    }
+}
+
+// The quizzes of a reading are counted together in one pass over the file's order; each must still get
+// the figures of its own list, also when the list is mixed with copies, lists of their own and quizzes
+// of another reading.
+TEST(PerformanceStats, QuizzesOfAReadingGetTheFiguresOfTheirOwnLists)
+{
+    std::mt19937 random(78);
+    for (int round = 0; round < 30; ++round) {
+        std::string texts[2];
+        for (std::string& text : texts) {
+            const int records = int(random() % 400);
+            for (int i = 0; i < records; ++i) {
+                const auto [correct, incorrect] = RandomCounts(random);
+                text += "quiz " + std::to_string(random() % 12) + "\r\nday " + std::to_string(i) + "\r\n" +
+                        std::to_string(correct) + "\r\n" + std::to_string(incorrect) + "\r\n";
+            }
         }
+        std::vector<quizHistory> quizzes = ReadPerformanceText(texts[0]).quizzes;
+        const std::vector<quizHistory> others = ReadPerformanceText(texts[1]).quizzes;
+        if (!quizzes.empty()) {
+            quizzes.push_back(quizzes.front()); // a copy viewing the same quiz
+            AddAttempt(quizzes, quizzes.back().name, attempt{"later", 3, 1, 0, ""}); // now a list of its own
+            quizzes.erase(quizzes.begin() + ptrdiff_t(random() % quizzes.size()));  // a quiz reset
+        }
+        quizzes.insert(quizzes.end(), others.begin(), others.end());
+        std::vector<quizHistory> expected;
+        for (const quizHistory& quiz : quizzes)
+            expected.push_back(WithPlainFigures(quiz));
+        CalcStats(quizzes);
+        ExpectSameFigures(quizzes, expected, "round " + std::to_string(round));
     }
 }
