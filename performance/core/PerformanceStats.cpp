@@ -42,15 +42,17 @@ struct Figures {
     size_t highestAt = 0;
     size_t lowestAt = 0;
 
-    // Without branches: a new best or worst comes at no foreseeable attempt.
+    // Without branches: a new best or worst comes at no foreseeable attempt. Written as masks, as a
+    // compiler turns plain choices back into branches.
     void count(double percent, size_t at)
     {
         sum += percent;
-        const bool higher = percent > highest, lower = percent < lowest;
-        highest = higher ? percent : highest;
-        highestAt = higher ? at : highestAt;
-        lowest = lower ? percent : lowest;
-        lowestAt = lower ? at : lowestAt;
+        const size_t higher = size_t(0) - size_t(percent > highest);
+        const size_t lower = size_t(0) - size_t(percent < lowest);
+        highest = std::max(percent, highest);
+        highestAt ^= (highestAt ^ at) & higher;
+        lowest = std::min(percent, lowest);
+        lowestAt ^= (lowestAt ^ at) & lower;
     }
 };
 
