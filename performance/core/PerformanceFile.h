@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,15 +126,13 @@ public:
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     attempt operator[](size_t i) const { return places_ ? reading_->at(places_[i]) : own_[i]; }
-    attempt front() const { return (*this)[0]; }
     attempt back() const { return (*this)[count_ - 1]; }
     void push_back(const attempt& entry);
 
-    // The reading whose attempts this list views, its quiz's number there and the places of the list's
-    // attempts; null when the list holds its own.
+    // The reading whose attempts this list views, and its quiz's number there; null when the list holds
+    // its own.
     const ReadAttempts* viewedReading() const { return places_ ? reading_.get() : nullptr; }
     uint32_t viewedQuiz() const { return quiz_; }
-    const uint32_t* viewedPlaces() const { return places_; }
 
     class const_iterator {
     public:

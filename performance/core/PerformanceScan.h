@@ -14,9 +14,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 inline constexpr size_t scanPadding = 64;
