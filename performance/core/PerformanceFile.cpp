@@ -314,17 +314,22 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, atte
     ++place->attemptCount;
 }
 
-attempt ReadAttempts::at(size_t place) const
+std::string_view ReadAttempts::dateAt(size_t place) const
 {
     // A date line ends at the first CR or LF, which the records after it always bring.
     const char* const date = dates[place];
     size_t length = 0;
     while (date[length] != '\r' && date[length] != '\n')
         ++length;
+    return {date, length};
+}
+
+attempt ReadAttempts::at(size_t place) const
+{
     const uint32_t pair = pairs[place];
     const auto [correct, incorrect] = countsOf(pair);
     const char* const score = pair < firstLargePair ? smallScores[pair] : largePairs[pair - firstLargePair].score;
-    return {std::string_view(date, length), correct, incorrect, uint32_t(correct) + uint32_t(incorrect), score};
+    return {dateAt(place), correct, incorrect, uint32_t(correct) + uint32_t(incorrect), score};
 }
 
 void AttemptList::push_back(const attempt& entry)

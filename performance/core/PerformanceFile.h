@@ -99,8 +99,9 @@ struct ReadAttempts {
     std::vector<LargePair> largePairs;    // by pair number from firstLargePair on
 
     size_t size() const { return dates.size(); }
-    // The attempt at a place.
+    // The attempt at a place, and its date alone.
     attempt at(size_t place) const;
+    std::string_view dateAt(size_t place) const;
     // The counts of a pair.
     std::pair<int32_t, int32_t> countsOf(uint32_t pair) const
     {

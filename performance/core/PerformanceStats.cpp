@@ -111,7 +111,7 @@ void CalcStats(std::vector<quizHistory>& quizzes)
             if (quiz.attempts.empty() || quiz.attempts.viewedReading() != read)
                 continue;
             const Figures& own = figures[quiz.attempts.viewedQuiz()];
-            setTexts(quiz, own, read->at(own.highestAt).date, read->at(own.lowestAt).date);
+            setTexts(quiz, own, read->dateAt(own.highestAt), read->dateAt(own.lowestAt));
         }
     }
 }
