@@ -1,7 +1,7 @@
 // What lets performance.dat be read quickly, apart from the scanner itself (PerformanceRecordScan.inc,
-// built for more than one processor level): short count lines, name keys, and the plain records and
-// quiz names a scan hands over. Whatever reads whole words here needs readable bytes after the text:
-// scanPadding of them.
+// built for more than one processor level): short count lines, name keys, the numbering of count pairs,
+// and the records and quiz names a scan hands over. Whatever reads whole words here needs readable bytes
+// after the text: scanPadding of them.
 #pragma once
 
 #include "performance/core/PercentText.h"
