@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -135,37 +134,26 @@ public:
     const ReadAttempts* viewedReading() const { return places_ ? reading_.get() : nullptr; }
     uint32_t viewedQuiz() const { return quiz_; }
 
+    // For walking a list in order; each step gives an attempt as a value.
     class const_iterator {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = attempt;
         using difference_type = std::ptrdiff_t;
         using reference = attempt;
-        struct pointer {
-            attempt entry;
-            const attempt* operator->() const { return &entry; }
-        };
-        const_iterator() = default;
+        using pointer = void;
         const_iterator(const AttemptList* list, size_t at) : list_(list), at_(at) {}
         attempt operator*() const { return (*list_)[at_]; }
-        pointer operator->() const { return {(*list_)[at_]}; }
-        attempt operator[](difference_type n) const { return (*list_)[size_t(difference_type(at_) + n)]; }
-        const_iterator& operator++() { ++at_; return *this; }
-        const_iterator operator++(int) { const_iterator was = *this; ++at_; return was; }
-        const_iterator& operator--() { --at_; return *this; }
-        const_iterator operator--(int) { const_iterator was = *this; --at_; return was; }
-        const_iterator& operator+=(difference_type n) { at_ = size_t(difference_type(at_) + n); return *this; }
-        const_iterator& operator-=(difference_type n) { return *this += -n; }
-        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
-        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
-        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
-        friend difference_type operator-(const_iterator a, const_iterator b) { return difference_type(a.at_) - difference_type(b.at_); }
+        const_iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
         friend bool operator==(const_iterator a, const_iterator b) { return a.at_ == b.at_; }
-        friend auto operator<=>(const_iterator a, const_iterator b) { return a.at_ <=> b.at_; }
 
     private:
-        const AttemptList* list_ = nullptr;
-        size_t at_ = 0;
+        const AttemptList* list_;
+        size_t at_;
     };
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, count_}; }
