@@ -45,6 +45,40 @@ inline constexpr size_t scanPadding = 64;
     return true;
 }
 
+// The value of every count line of one or two bytes ("7", "42", "07", "-0"), found by those bytes: nearly
+// every count is that short, and one look-up is cheaper than checking and adding up digits. A line of
+// one byte is looked up as the same digit behind a '0', so that no line of one byte shares its key with
+// a line of two.
+class TinyCounts {
+public:
+    static constexpr uint8_t notCount = 0xFF;
+    constexpr TinyCounts() : values_()
+    {
+        for (uint32_t key = 0; key < 65536; ++key)
+            values_[key] = notCount;
+        for (uint32_t first = '0'; first <= '9'; ++first) {
+            for (uint32_t second = '0'; second <= '9'; ++second)
+                values_[first | (second << 8)] = uint8_t((first - '0') * 10 + (second - '0'));
+        }
+        values_['-' | ('0' << 8)] = 0;
+    }
+    // The value of a line of one or two bytes (length 1 or 2; two bytes readable at line), or notCount.
+    [[gnu::always_inline]] uint8_t of(const char* line, size_t length) const
+    {
+        uint16_t bytes;
+        std::memcpy(&bytes, line, 2);
+        if constexpr (std::endian::native != std::endian::little)
+            bytes = uint16_t((bytes >> 8) | (bytes << 8));
+        // The first byte low, the second high; one byte moves up behind a '0'.
+        const uint32_t shift = 16 - 8 * uint32_t(length);
+        return values_[uint16_t((uint32_t(bytes) << shift) | (0x3030u >> (16 - shift)))];
+    }
+
+private:
+    uint8_t values_[65536];
+};
+inline constexpr TinyCounts tinyCounts;
+
 // A name's key (see upperNameKey in the scanner) as four words, where there is no wider register.
 struct NameKey {
     uint64_t w[4];

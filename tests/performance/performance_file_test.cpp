@@ -101,20 +101,23 @@ TEST(PerformanceReading, TotalsAndScores)
     EXPECT_EQ(attempts[3].score, "50.0%");
 }
 
+// Every count line by the rule alone, and as either count of a record read at every width of the
+// reader, which takes short lines its own quick ways.
 TEST(PerformanceReading, CountLines)
 {
     struct Row {
-        const char* line;
+        std::string line;
         bool valid;
         int32_t value;
     } rows[] = {
-        {"0", true, 0},           {"7", true, 7},        {"007", true, 7},       {"-0", true, 0},
-        {"-00", true, 0},         {"2147483647", true, 2147483647},
+        {"0", true, 0},           {"7", true, 7},        {"09", true, 9},        {"99", true, 99},
+        {"007", true, 7},         {"-0", true, 0},       {"-00", true, 0},       {"2147483647", true, 2147483647},
         {"00000000000000000000012", true, 12},
         {"2147483648", false, 0}, {"99999999999999999999", false, 0},
         {"-1", false, 0},         {"-", false, 0},       {"--0", false, 0},      {"+5", false, 0},
         {"3.5", false, 0},        {"x", false, 0},       {" 5", false, 0},       {"5 ", false, 0},
-        {"1-", false, 0},         {"", false, 0},
+        {"1-", false, 0},         {"0-", false, 0},      {"/5", false, 0},       {"5:", false, 0},
+        {"-9", false, 0},         {std::string("1\0", 2), false, 0},             {"", false, 0},
     };
     for (const Row& row : rows) {
         int32_t value = -99;
@@ -122,7 +125,23 @@ TEST(PerformanceReading, CountLines)
         if (row.valid) {
             EXPECT_EQ(value, row.value) << row.line;
         }
+        if (row.line.empty())
+            continue; // an empty line is skipped, not a count
+        const std::string after = Record("b", "d", "1", "1");
+        for (PerformanceScanWidth width :
+             {PerformanceScanWidth::Portable, PerformanceScanWidth::Avx2, PerformanceScanWidth::Avx512}) {
+            LimitPerformanceScanWidth(width);
+            const std::string asCorrect = Record("a", "d", row.line, "3") + after;
+            const std::string asIncorrect = Record("a", "d", "3", row.line) + after;
+            const std::string value = std::to_string(row.value);
+            const PerformanceReading first = ReadPerformanceText(asCorrect);
+            const PerformanceReading second = ReadPerformanceText(asIncorrect);
+            EXPECT_EQ(Summary(first.quizzes), row.valid ? "a: " + value + "/3; b: 1/1" : "") << row.line;
+            EXPECT_EQ(Summary(second.quizzes), row.valid ? "a: 3/" + value + "; b: 1/1" : "") << row.line;
+            EXPECT_EQ(first.unreadTail, row.valid ? "" : asCorrect) << row.line;
+        }
     }
+    LimitPerformanceScanWidth(PerformanceScanWidth::Avx512);
 }
 
 TEST(PerformanceReading, StopsAtTheFirstBadRecordAndKeepsTheRestAsTail)
@@ -233,9 +252,11 @@ TEST(PerformanceGrouping, FastReadingAgreesWithThePlainRuleOnRandomTexts)
                                  std::string(33, 'q') + "\xE9", std::string(33, 'Q') + "\xC9", "\xE9t\xE9",
                                  std::string(70, 'r') + "Z", std::string(70, 'R') + "z",
                                  std::string("nul\0inside", 10), "nul"};
-    const char* counts[] = {"0", "7", "29", "007", "-0", "12345678", "123456789", "2147483647", "99999999",
-                            "0000000001"};
-    const char* badCounts[] = {"2147483648", "-1", "3.5", "x", "-", "+5", "123456789012"};
+    const char* counts[] = {"0", "7", "29", "09", "99", "007", "-0", "12345678", "123456789", "2147483647",
+                            "99999999", "0000000001"};
+    // Among them lines of two bytes with one a digit, and a digit with a NUL after it.
+    const std::string badCounts[] = {"2147483648", "-1", "3.5", "x", "-", "+5", "123456789012", "0-", "/5",
+                                     "5:", "-9", std::string("1\0", 2)};
     const char* ends[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\n\r"};
     std::mt19937 random(2024);
     for (int round = 0; round < 60; ++round) {
