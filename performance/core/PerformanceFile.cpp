@@ -5,6 +5,7 @@
 #include "performance/core/PerformanceScan.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -117,25 +118,46 @@ void scanRecords(const char* bytes, size_t size, uint64_t seed, PairNumbers& pai
     portable_scan::scanRecords(bytes, size, seed, pairs, scanned);
 }
 
-// The quizzes' numbers in the order of their upper-cased names.
+// The quizzes' numbers in the order of their upper-cased names: sorted by their first sixteen bytes,
+// which nearly always decide, a byte at a time from the last (a radix sort: no comparison to mispredict,
+// and the bytes every name shares, such as a common first word, cost nothing), then each run of names
+// that share those bytes by the whole name.
 template <class Index>
 std::vector<Index> nameOrder(const QuizNames& names)
 {
     struct Keyed {
-        std::pair<uint64_t, uint64_t> key; // the first sixteen bytes, which nearly always decide
+        std::pair<uint64_t, uint64_t> key; // the first sixteen bytes as numbers that order as they do
         Index quiz;
+        unsigned byte(size_t at) const { return unsigned(((at < 8 ? key.first : key.second) >> (56 - 8 * (at % 8))) & 0xFF); }
     };
-    std::vector<Keyed> keyed(names.count());
-    for (size_t quiz = 0; quiz < keyed.size(); ++quiz)
+    const size_t count = names.count();
+    std::vector<Keyed> keyed(count), sorted(count);
+    std::vector<std::array<size_t, 256>> tallies(16, std::array<size_t, 256>{}); // of every byte value, by place
+    for (size_t quiz = 0; quiz < count; ++quiz) {
         keyed[quiz] = {names.orderKey(quiz), Index(quiz)};
-    std::sort(keyed.begin(), keyed.end(), [&names](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return names.upperName(a.quiz) < names.upperName(b.quiz);
-    });
-    std::vector<Index> order(keyed.size());
-    for (size_t sorted = 0; sorted < keyed.size(); ++sorted)
-        order[sorted] = keyed[sorted].quiz;
+        for (size_t at = 0; at < 16; ++at)
+            ++tallies[at][keyed[quiz].byte(at)];
+    }
+    for (size_t at = 16; at-- > 0 && count > 0;) {
+        std::array<size_t, 256>& tally = tallies[at];
+        if (tally[keyed[0].byte(at)] == count)
+            continue; // every name has this byte
+        size_t next = 0;
+        for (size_t& slot : tally)
+            next += std::exchange(slot, next);
+        for (const Keyed& entry : keyed)
+            sorted[tally[entry.byte(at)]++] = entry;
+        keyed.swap(sorted);
+    }
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        const auto end = std::find_if(run, keyed.end(), [&run](const Keyed& entry) { return entry.key != run->key; });
+        if (end - run > 1)
+            std::sort(run, end, [&names](const Keyed& a, const Keyed& b) { return names.upperName(a.quiz) < names.upperName(b.quiz); });
+        run = end;
+    }
+    std::vector<Index> order(count);
+    for (size_t place = 0; place < count; ++place)
+        order[place] = keyed[place].quiz;
     return order;
 }
 
