@@ -10,6 +10,7 @@
 #include <deque>
 #include <iosfwd>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,60 @@ struct attempt {
 // Owning nothing, a hundred thousand attempts are released without being visited; and they are small.
 static_assert(std::is_trivially_destructible_v<attempt> && sizeof(attempt) == 32);
 
+// A quiz's figures from its attempts counted in order: the sum of their percentages, and the best and
+// worst with the place of the first attempt that had them (only a strictly better or worse attempt
+// moves a place, so the earliest of equals keeps it). The best and the worst are worked on together,
+// the worst as its negative so that both only ever rise: each attempt is a few instructions and no
+// branch, as a new best or worst comes at no foreseeable attempt.
+class QuizFigures {
+public:
+    void count(double percent, size_t place)
+    {
+        sum_ += percent;
+        const Percentages both = {percent, -percent};
+        const Places rises = both > best_; // all ones where it does
+        best_ = Percentages((Places(both) & rises) | (Places(best_) & ~rises));
+        at_ = (Places{int64_t(place), int64_t(place)} & rises) | (at_ & ~rises);
+    }
+    double sum() const { return sum_; }
+    double highest() const { return best_[0]; }
+    double lowest() const { return -best_[1]; }
+    size_t highestAt() const { return size_t(at_[0]); }
+    size_t lowestAt() const { return size_t(at_[1]); }
+
+private:
+    using Percentages = double __attribute__((vector_size(16)));
+    using Places = int64_t __attribute__((vector_size(16)));
+    Percentages best_ = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    Places at_ = {0, 0};
+    double sum_ = 0;
+};
+
+// Gives new elements no value: a list of plain numbers or pointers that is lengthened to be written at
+// once is then not cleared first. Values given are kept as usual.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    template <class U, class... Values>
+    void construct(U* place, Values&&... values)
+    {
+        if constexpr (sizeof...(Values) == 0)
+            ::new (static_cast<void*>(place)) U;
+        else
+            ::new (static_cast<void*>(place)) U(std::forward<Values>(values)...);
+    }
+};
+template <class T>
+using FilledList = std::vector<T, UnsetAllocator<T>>;
+
 // What a reading keeps of the file, shared by the lists of its quizzes: the text and score texts that
 // its attempts view, and the attempts themselves.
 struct PerformanceTextStore;
@@ -87,15 +142,17 @@ struct ReadAttempts {
         int32_t correct;
         int32_t incorrect;
         const char* score;
+        double percent;
     };
 
-    std::vector<const char*> dates; // each a line of the text
-    std::vector<uint32_t> pairs;
-    std::vector<uint32_t> quizOf;   // the quiz's number in order of first appearance
-    std::vector<uint32_t> places;   // places of the attempts above, grouped by quiz number
+    FilledList<const char*> dates; // each a line of the text
+    FilledList<uint32_t> pairs;
+    FilledList<uint32_t> quizOf;   // the quiz's number in order of first appearance
+    FilledList<uint32_t> places;   // places of the attempts above, grouped by quiz number
     size_t quizCount = 0;
     std::vector<const char*> smallScores; // by pair number below firstLargePair; null for pairs not read
     std::vector<LargePair> largePairs;    // by pair number from firstLargePair on
+    std::vector<QuizFigures> figures;     // by quiz number, of all its attempts, with places as above
 
     size_t size() const { return dates.size(); }
     // The attempt at a place, and its date alone.

@@ -45,10 +45,10 @@ inline constexpr size_t scanPadding = 64;
     return true;
 }
 
-// The value of every count line of one or two bytes ("7", "42", "07", "-0"), found by those bytes: nearly
-// every count is that short, and one look-up is cheaper than checking and adding up digits. A line of
-// one byte is looked up as the same digit behind a '0', so that no line of one byte shares its key with
-// a line of two.
+// The value of every count line of one or two bytes ("7", "42", "07", "-0"), found by the two bytes
+// that end the line: nearly every count is that short, and one look-up is cheaper than checking and
+// adding up digits. Before a line of one byte is the end of the line before it, a CR or an LF, which no
+// line of two bytes begins with, so no two lines share their bytes.
 class TinyCounts {
 public:
     static constexpr uint8_t notCount = 0xFF;
@@ -56,22 +56,22 @@ public:
     {
         for (uint32_t key = 0; key < 65536; ++key)
             values_[key] = notCount;
-        for (uint32_t first = '0'; first <= '9'; ++first) {
-            for (uint32_t second = '0'; second <= '9'; ++second)
+        for (uint32_t second = '0'; second <= '9'; ++second) {
+            values_['\r' | (second << 8)] = uint8_t(second - '0');
+            values_['\n' | (second << 8)] = uint8_t(second - '0');
+            for (uint32_t first = '0'; first <= '9'; ++first)
                 values_[first | (second << 8)] = uint8_t((first - '0') * 10 + (second - '0'));
         }
         values_['-' | ('0' << 8)] = 0;
     }
-    // The value of a line of one or two bytes (length 1 or 2; two bytes readable at line), or notCount.
+    // The value of a line of one or two bytes that comes after a line end, or notCount.
     [[gnu::always_inline]] uint8_t of(const char* line, size_t length) const
     {
-        uint16_t bytes;
-        std::memcpy(&bytes, line, 2);
+        uint16_t bytes; // the first of the two low
+        std::memcpy(&bytes, line + length - 2, 2);
         if constexpr (std::endian::native != std::endian::little)
             bytes = uint16_t((bytes >> 8) | (bytes << 8));
-        // The first byte low, the second high; one byte moves up behind a '0'.
-        const uint32_t shift = 16 - 8 * uint32_t(length);
-        return values_[uint16_t((uint32_t(bytes) << shift) | (0x3030u >> (16 - shift)))];
+        return values_[bytes];
     }
 
 private:
@@ -217,7 +217,8 @@ private:
         const auto [found, added] =
             numbers_.try_emplace(key, uint32_t(ReadAttempts::firstLargePair + read_.largePairs.size()));
         if (added)
-            read_.largePairs.push_back({correct, incorrect, made(correct, incorrect)});
+            read_.largePairs.push_back(
+                {correct, incorrect, made(correct, incorrect), AttemptPercentage(correct, incorrect)});
         recent = {key, found->second};
         return found->second;
     }
@@ -241,9 +242,9 @@ struct ScannedRecords {
     // Attempts and their count pairs are numbered in 32 bits; a text with more records leaves the rest
     // unread.
     static constexpr size_t maxAttempts = std::numeric_limits<uint32_t>::max() - ReadAttempts::firstLargePair;
-    std::vector<const char*> dates;
-    std::vector<uint32_t> pairs;
-    std::vector<uint32_t> quizOf;
+    FilledList<const char*> dates;
+    FilledList<uint32_t> pairs;
+    FilledList<uint32_t> quizOf;
     std::vector<uint32_t> attemptsOf; // by quiz number
     QuizNames names;
     size_t unreadFrom = noTail; // the first line of the record the scan stopped at, if it stopped early
