@@ -174,13 +174,18 @@ public:
 
     [[gnu::always_inline]] uint32_t of(int32_t correct, int32_t incorrect)
     {
+        uint32_t number;
+        return quickOf(correct, incorrect, number) ? number : large(correct, incorrect);
+    }
+    // The number of a pair of small counts, as nearly every pair is; false for any other pair.
+    [[gnu::always_inline]] bool quickOf(int32_t correct, int32_t incorrect, uint32_t& number)
+    {
         constexpr uint32_t limit = ReadAttempts::smallCountLimit;
-        if (uint32_t(correct) < limit && uint32_t(incorrect) < limit) {
-            const uint32_t number = uint32_t(correct) * limit + uint32_t(incorrect);
-            smallSeen_[number] = 1; // its score text is made once the scan is done
-            return number;
-        }
-        return large(correct, incorrect);
+        if ((uint32_t(correct) | uint32_t(incorrect)) >= limit)
+            return false;
+        number = uint32_t(correct) * limit + uint32_t(incorrect);
+        smallSeen_[number] = 1; // its score text is made once the scan is done
+        return true;
     }
 
     // The score texts of the small pairs seen, once all are known.
