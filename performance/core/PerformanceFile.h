@@ -151,6 +151,8 @@ struct ReadAttempts {
     FilledList<uint32_t> places;   // places of the attempts above, grouped by quiz number
     size_t quizCount = 0;
     std::vector<const char*> smallScores; // by pair number below firstLargePair; null for pairs not read
+    static constexpr size_t smallScoreSlot = 8;
+    std::unique_ptr<char[]> smallScoreTexts; // where smallScores point, a slot for each small pair
     std::vector<LargePair> largePairs;    // by pair number from firstLargePair on
     std::vector<QuizFigures> figures;     // by quiz number, of all its attempts, with places as above
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -189,13 +190,23 @@ public:
     }
 
     // The score texts of the small pairs seen, once all are known.
+    // Each goes into a slot of its own, as every one is short ("100.0%").
     void makeSmallScores()
     {
+        constexpr size_t slot = ReadAttempts::smallScoreSlot;
         read_.smallScores.assign(ReadAttempts::firstLargePair, nullptr);
+        read_.smallScoreTexts = std::make_unique_for_overwrite<char[]>(ReadAttempts::firstLargePair * slot);
         for (uint32_t number = 0; number < smallSeen_.size(); ++number) {
-            if (smallSeen_[number])
-                read_.smallScores[number] = made(int32_t(number / ReadAttempts::smallCountLimit),
-                                                 int32_t(number % ReadAttempts::smallCountLimit));
+            if (!smallSeen_[number])
+                continue;
+            const int32_t correct = int32_t(number / ReadAttempts::smallCountLimit);
+            const int32_t incorrect = int32_t(number % ReadAttempts::smallCountLimit);
+            const std::string text = PercentageText(AttemptPercentage(correct, incorrect));
+            char* const place = read_.smallScoreTexts.get() + number * slot;
+            if (text.size() < slot)
+                read_.smallScores[number] = static_cast<const char*>(std::memcpy(place, text.c_str(), text.size() + 1));
+            else
+                read_.smallScores[number] = made(correct, incorrect);
         }
     }
 

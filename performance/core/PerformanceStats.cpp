@@ -14,13 +14,14 @@ double percentageOf(const double* small, int32_t correct, int32_t incorrect)
     return AttemptPercentage(correct, incorrect);
 }
 
-// The texts from a quiz's figures, given the attempts they name: their scores are the texts of the
-// best and worst percentages.
-void setTexts(quizHistory& quiz, const QuizFigures& figures, const attempt& highest, const attempt& lowest)
+// The texts from a quiz's figures, given the attempts they name and the texts of its best and worst
+// percentages.
+void setTexts(quizHistory& quiz, const QuizFigures& figures, const attempt& highest, std::string_view highestText,
+              const attempt& lowest, std::string_view lowestText)
 {
-    quiz.highest = PercentageText(figures.highest());
+    quiz.highest.assign(highestText);
     quiz.highestDate.assign(highest.date);
-    quiz.lowest = PercentageText(figures.lowest());
+    quiz.lowest.assign(lowestText);
     quiz.lowestDate.assign(lowest.date);
     quiz.average = PercentageText(figures.sum() / double(quiz.attempts.size()));
 }
@@ -43,8 +44,10 @@ void CalcStats(std::vector<quizHistory>& quizzes)
         if (quiz.attempts.empty())
             continue;
         if (const ReadAttempts* read = quiz.attempts.viewedReading()) {
+            // A reading made the score texts of its attempts from their percentages by the same rule.
             const QuizFigures& figures = read->figures[quiz.attempts.viewedQuiz()];
-            setTexts(quiz, figures, read->at(figures.highestAt()), read->at(figures.lowestAt()));
+            const attempt highest = read->at(figures.highestAt()), lowest = read->at(figures.lowestAt());
+            setTexts(quiz, figures, highest, highest.score, lowest, lowest.score);
             continue;
         }
         QuizFigures figures;
@@ -52,7 +55,8 @@ void CalcStats(std::vector<quizHistory>& quizzes)
             const attempt entry = quiz.attempts[i];
             figures.count(percentageOf(small, entry.correct, entry.incorrect), i);
         }
-        setTexts(quiz, figures, quiz.attempts[figures.highestAt()], quiz.attempts[figures.lowestAt()]);
+        setTexts(quiz, figures, quiz.attempts[figures.highestAt()], PercentageText(figures.highest()),
+                 quiz.attempts[figures.lowestAt()], PercentageText(figures.lowest()));
     }
 }
 
