@@ -162,36 +162,21 @@ std::vector<Index> nameOrder(const QuizNames& names)
 }
 
 // The places of the attempts in reading order, grouped by quiz number: each quiz's attempts stay in
-// reading order. Counts every quiz's figures on the way, as the attempts come in each quiz's order.
-// Returns where each quiz's places start.
+// reading order. Returns where each quiz's places start.
 std::vector<uint32_t> groupPlaces(ReadAttempts& read, const std::vector<uint32_t>& attemptsOf)
 {
-    struct Quiz {
-        QuizFigures figures;
-        uint32_t next; // where its next place goes
-    };
-    std::vector<Quiz> quizzes(attemptsOf.size());
     std::vector<uint32_t> firstPlace(attemptsOf.size());
     uint32_t next = 0;
     for (size_t quiz = 0; quiz < attemptsOf.size(); ++quiz) {
         firstPlace[quiz] = next;
-        quizzes[quiz].next = next;
         next += attemptsOf[quiz];
     }
-    const double* const small = SmallAttemptPercentages();
+    std::vector<uint32_t> cursor = firstPlace;
     read.places.resize(read.quizOf.size());
     uint32_t* const places = read.places.data();
     const uint32_t* const quizOf = read.quizOf.data();
-    const uint32_t* const pairs = read.pairs.data();
-    for (uint32_t place = 0; place < read.places.size(); ++place) {
-        Quiz& quiz = quizzes[quizOf[place]];
-        places[quiz.next++] = place;
-        const uint32_t pair = pairs[place];
-        quiz.figures.count(pair < ReadAttempts::firstLargePair ? small[pair] : read.largePairs[pair - ReadAttempts::firstLargePair].percent, place);
-    }
-    read.figures.resize(quizzes.size());
-    for (size_t quiz = 0; quiz < quizzes.size(); ++quiz)
-        read.figures[quiz] = quizzes[quiz].figures;
+    for (uint32_t place = 0; place < read.places.size(); ++place)
+        places[cursor[quizOf[place]]++] = place;
     return firstPlace;
 }
 
@@ -214,6 +199,7 @@ PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& st
     read.pairs = std::move(scanned.pairs);
     read.quizOf = std::move(scanned.quizOf);
     read.quizCount = scanned.names.count();
+    read.figures = std::move(scanned.figures);
     const std::vector<uint32_t> firstPlace = groupPlaces(read, scanned.attemptsOf);
     const std::shared_ptr<const ReadAttempts> shared(store, &read);
 

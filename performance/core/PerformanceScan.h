@@ -169,7 +169,7 @@ private:
 class PairNumbers {
 public:
     PairNumbers(ReadAttempts& read, std::unordered_set<std::string>& pool, uint64_t seed)
-        : read_(read), pool_(pool), smallSeen_(ReadAttempts::firstLargePair), recent_(1024), numbers_(0, SeededHash{seed})
+        : read_(read), pool_(pool), smallPercentages_(SmallAttemptPercentages()), smallSeen_(ReadAttempts::firstLargePair), recent_(1024), numbers_(0, SeededHash{seed})
     {
     }
 
@@ -187,6 +187,14 @@ public:
         number = uint32_t(correct) * limit + uint32_t(incorrect);
         smallSeen_[number] = 1; // its score text is made once the scan is done
         return true;
+    }
+
+    // The percentage of a pair's attempts.
+    [[gnu::always_inline]] double percentOf(uint32_t number) const
+    {
+        if (number < ReadAttempts::firstLargePair)
+            return smallPercentages_[number];
+        return read_.largePairs[number - ReadAttempts::firstLargePair].percent;
     }
 
     // The score texts of the small pairs seen, once all are known.
@@ -245,6 +253,7 @@ private:
 
     ReadAttempts& read_;
     std::unordered_set<std::string>& pool_;
+    const double* smallPercentages_;
     std::vector<unsigned char> smallSeen_; // by small pair number
     std::vector<Recent> recent_;
     std::unordered_map<uint64_t, uint32_t, SeededHash> numbers_;
@@ -262,6 +271,7 @@ struct ScannedRecords {
     FilledList<uint32_t> pairs;
     FilledList<uint32_t> quizOf;
     std::vector<uint32_t> attemptsOf; // by quiz number
+    std::vector<QuizFigures> figures; // by quiz number
     QuizNames names;
     size_t unreadFrom = noTail; // the first line of the record the scan stopped at, if it stopped early
 };
