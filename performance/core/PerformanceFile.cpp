@@ -128,7 +128,10 @@ std::vector<Index> nameOrder(const QuizNames& names)
     struct Keyed {
         std::pair<uint64_t, uint64_t> key; // the first sixteen bytes as numbers that order as they do
         Index quiz;
-        unsigned byte(size_t at) const { return unsigned(((at < 8 ? key.first : key.second) >> (56 - 8 * (at % 8))) & 0xFF); }
+        unsigned byte(size_t at) const
+        {
+            return unsigned(((at < 8 ? key.first : key.second) >> (56 - 8 * (at % 8))) & 0xFF);
+        }
     };
     const size_t count = names.count();
     std::vector<Keyed> keyed(count), sorted(count);
@@ -149,10 +152,12 @@ std::vector<Index> nameOrder(const QuizNames& names)
             sorted[tally[entry.byte(at)]++] = entry;
         keyed.swap(sorted);
     }
+    auto byName = [&names](const Keyed& a, const Keyed& b) {
+        return names.upperName(a.quiz) < names.upperName(b.quiz);
+    };
     for (auto run = keyed.begin(); run != keyed.end();) {
         const auto end = std::find_if(run, keyed.end(), [&run](const Keyed& entry) { return entry.key != run->key; });
-        if (end - run > 1)
-            std::sort(run, end, [&names](const Keyed& a, const Keyed& b) { return names.upperName(a.quiz) < names.upperName(b.quiz); });
+        std::sort(run, end, byName);
         run = end;
     }
     std::vector<Index> order(count);

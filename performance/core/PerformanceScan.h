@@ -169,7 +169,8 @@ private:
 class PairNumbers {
 public:
     PairNumbers(ReadAttempts& read, std::unordered_set<std::string>& pool, uint64_t seed)
-        : read_(read), pool_(pool), smallPercentages_(SmallAttemptPercentages()), smallSeen_(ReadAttempts::firstLargePair), recent_(1024), numbers_(0, SeededHash{seed})
+        : read_(read), pool_(pool), smallPercentages_(SmallAttemptPercentages()),
+          smallSeen_(ReadAttempts::firstLargePair), recent_(1024), numbers_(0, SeededHash{seed})
     {
     }
 
@@ -197,8 +198,8 @@ public:
         return read_.largePairs[number - ReadAttempts::firstLargePair].percent;
     }
 
-    // The score texts of the small pairs seen, once all are known.
-    // Each goes into a slot of its own, as every one is short ("100.0%").
+    // The score texts of the small pairs seen, once all are known, each in a slot of its own: every one
+    // is short ("100.0%").
     void makeSmallScores()
     {
         constexpr size_t slot = ReadAttempts::smallScoreSlot;
@@ -211,10 +212,12 @@ public:
             const int32_t incorrect = int32_t(number % ReadAttempts::smallCountLimit);
             const std::string text = PercentageText(AttemptPercentage(correct, incorrect));
             char* const place = read_.smallScoreTexts.get() + number * slot;
-            if (text.size() < slot)
-                read_.smallScores[number] = static_cast<const char*>(std::memcpy(place, text.c_str(), text.size() + 1));
-            else
+            if (text.size() < slot) {
+                std::memcpy(place, text.c_str(), text.size() + 1);
+                read_.smallScores[number] = place;
+            } else {
                 read_.smallScores[number] = made(correct, incorrect);
+            }
         }
     }
 
