@@ -244,13 +244,16 @@ PerformanceReading PlainReading(const std::string& text)
 
 TEST(PerformanceGrouping, FastReadingAgreesWithThePlainRuleOnRandomTexts)
 {
-    // Names around the word sizes the reader works in, long ones, case variants and bytes above 127.
+    // Names around the word sizes the reader works in, long ones (some alike in their first 35 bytes),
+    // case variants and bytes above 127.
     const std::string names[] = {"a", "A", "Rivers", "RIVERS", "rivers of Europe", "RIVERS OF EUROPE!",
                                  "Quiz 12345 World Capitals", "quiz 12345 world capitals",
                                  "exactly thirty-two bytes long..", "exactly thirty-two bytes long...",
                                  "EXACTLY THIRTY-TWO BYTES LONG...", std::string(40, 'x'), std::string(40, 'X'),
                                  std::string(33, 'q') + "\xE9", std::string(33, 'Q') + "\xC9", "\xE9t\xE9",
                                  std::string(70, 'r') + "Z", std::string(70, 'R') + "z",
+                                 std::string(35, 'p') + "one", std::string(35, 'P') + "ONE",
+                                 std::string(35, 'p') + "two",
                                  std::string("nul\0inside", 10), "nul"};
     const char* counts[] = {"0", "7", "29", "09", "99", "007", "-0", "12345678", "123456789", "2147483647",
                             "99999999", "0000000001"};
