@@ -168,13 +168,13 @@ std::vector<Index> nameOrder(const QuizNames& names)
 
 // The places of the attempts in reading order, grouped by quiz number: each quiz's attempts stay in
 // reading order. Returns where each quiz's places start.
-std::vector<uint32_t> groupPlaces(ReadAttempts& read, const std::vector<uint32_t>& attemptsOf)
+std::vector<uint32_t> groupPlaces(ReadAttempts& read)
 {
-    std::vector<uint32_t> firstPlace(attemptsOf.size());
+    std::vector<uint32_t> firstPlace(read.figures.size());
     uint32_t next = 0;
-    for (size_t quiz = 0; quiz < attemptsOf.size(); ++quiz) {
+    for (size_t quiz = 0; quiz < read.figures.size(); ++quiz) {
         firstPlace[quiz] = next;
-        next += attemptsOf[quiz];
+        next += uint32_t(read.figures[quiz].attempts());
     }
     std::vector<uint32_t> cursor = firstPlace;
     read.places.resize(read.quizOf.size());
@@ -205,7 +205,7 @@ PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& st
     read.quizOf = std::move(scanned.quizOf);
     read.quizCount = scanned.names.count();
     read.figures = std::move(scanned.figures);
-    const std::vector<uint32_t> firstPlace = groupPlaces(read, scanned.attemptsOf);
+    const std::vector<uint32_t> firstPlace = groupPlaces(read);
     const std::shared_ptr<const ReadAttempts> shared(store, &read);
 
     const std::vector<uint32_t> order = nameOrder<uint32_t>(scanned.names);
@@ -214,8 +214,9 @@ PerformanceReading readStoreWith(const std::shared_ptr<PerformanceTextStore>& st
         const uint32_t number = order[sorted];
         quizHistory& quiz = reading.quizzes[sorted];
         quiz.name = std::string(scanned.names.firstSpelling(number));
-        quiz.attemptCount = static_cast<int32_t>(scanned.attemptsOf[number]);
-        quiz.attempts = AttemptList(shared, number, read.places.data() + firstPlace[number], scanned.attemptsOf[number]);
+        const size_t attempts = read.figures[number].attempts();
+        quiz.attemptCount = static_cast<int32_t>(attempts);
+        quiz.attempts = AttemptList(shared, number, read.places.data() + firstPlace[number], attempts);
     }
     return reading;
 }

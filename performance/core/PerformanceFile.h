@@ -72,21 +72,23 @@ struct attempt {
 // Owning nothing, a hundred thousand attempts are released without being visited; and they are small.
 static_assert(std::is_trivially_destructible_v<attempt> && sizeof(attempt) == 32);
 
-// A quiz's figures from its attempts counted in order: the sum of their percentages, and the best and
-// worst with the place of the first attempt that had them (only a strictly better or worse attempt
-// moves a place, so the earliest of equals keeps it). The best and the worst are worked on together,
-// the worst as its negative so that both only ever rise: each attempt is a few instructions and no
-// branch, as a new best or worst comes at no foreseeable attempt.
+// A quiz's figures from its attempts counted in order: how many, the sum of their percentages, and the
+// best and worst with the place of the first attempt that had them (only a strictly better or worse
+// attempt moves a place, so the earliest of equals keeps it). The best and the worst are worked on
+// together, the worst as its negative so that both only ever rise: each attempt is a few instructions
+// and no branch, as a new best or worst comes at no foreseeable attempt.
 class QuizFigures {
 public:
     void count(double percent, size_t place)
     {
+        ++attempts_;
         sum_ += percent;
         const Percentages both = {percent, -percent};
         const Places rises = both > best_; // all ones where it does
         best_ = Percentages((Places(both) & rises) | (Places(best_) & ~rises));
         at_ = (Places{int64_t(place), int64_t(place)} & rises) | (at_ & ~rises);
     }
+    size_t attempts() const { return attempts_; }
     double sum() const { return sum_; }
     double highest() const { return best_[0]; }
     double lowest() const { return -best_[1]; }
@@ -99,6 +101,7 @@ private:
     Percentages best_ = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     Places at_ = {0, 0};
     double sum_ = 0;
+    size_t attempts_ = 0;
 };
 
 // Gives new elements no value: a list of plain numbers or pointers that is lengthened to be written at

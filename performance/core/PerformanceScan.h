@@ -273,8 +273,7 @@ struct ScannedRecords {
     FilledList<const char*> dates;
     FilledList<uint32_t> pairs;
     FilledList<uint32_t> quizOf;
-    std::vector<uint32_t> attemptsOf; // by quiz number
-    std::vector<QuizFigures> figures; // by quiz number
+    std::vector<QuizFigures> figures; // by quiz number, with how many attempts each has
     QuizNames names;
     size_t unreadFrom = noTail; // the first line of the record the scan stopped at, if it stopped early
 };
