@@ -2,8 +2,8 @@
 
 #include "performance/core/PercentText.h"
 
-#include <algorithm>
-#include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
 // The percentage of an attempt, looked up where its counts are small.
