@@ -135,8 +135,9 @@ struct PerformanceTextStore;
 
 // A reading's attempts in the file's order, which is each quiz's own order, kept as little as they can
 // be: where each date starts in the text, which pair of counts it has, and the reading's number of its
-// quiz; and for every quiz the places of its attempts, quiz after quiz. Reading is mostly moving memory,
-// so the less a reading writes the sooner it is done; an attempt is put together when it is asked for.
+// quiz; and for every quiz the places of its attempts, quiz after quiz, and its figures, counted while
+// the attempts were read. Reading is mostly moving memory, so the less a reading writes the sooner it is
+// done; an attempt is put together when it is asked for.
 // Pairs of counts below 64 are numbered correct * 64 + incorrect; the others from 4096 on.
 struct ReadAttempts {
     static constexpr uint32_t smallCountLimit = 64;

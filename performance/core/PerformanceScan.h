@@ -263,7 +263,7 @@ private:
 };
 
 // What a scan of the text found: the attempts in reading order as ReadAttempts keeps them, and the
-// quizzes' names. Index holds every offset into the text.
+// quizzes' names and figures. Index holds every offset into the text.
 template <class Index>
 struct ScannedRecords {
     static constexpr size_t noTail = std::numeric_limits<size_t>::max();
