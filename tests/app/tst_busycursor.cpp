@@ -45,7 +45,8 @@ private slots:
         QTest::newRow("hand, then a wait") << QStringList{"H", "B0", "E0", "h"} << QList<int>{hand, wait, hand, kNone};
         QTest::newRow("hand asked for while busy")
             << QStringList{"B0", "H", "B1", "E1", "E0"} << QList<int>{wait, wait, wait, wait, hand};
-        QTest::newRow("hand left while busy") << QStringList{"H", "B0", "h", "E0"} << QList<int>{hand, wait, wait, kNone};
+        QTest::newRow("hand left while busy")
+            << QStringList{"H", "B0", "h", "E0"} << QList<int>{hand, wait, wait, kNone};
         QTest::newRow("hand repeated, left once")
             << QStringList{"H", "H", "h", "h"} << QList<int>{hand, hand, kNone, kNone};
     }
