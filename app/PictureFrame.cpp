@@ -78,9 +78,10 @@ void PictureFrame::LoadPicture(const std::string& name)
     first->name = fields.imageName;
     first->folder = fields.folder;
     first->frameNumber = 1;
-    SetScreenCursor(ScreenCursor::HourGlass);
-    LoadImage(fields.folder + first->name, fields.image);
-    SetScreenCursor(ScreenCursor::Default);
+    {
+        BusyCursor busy;
+        LoadImage(fields.folder + first->name, fields.image);
+    }
     DrawImageToWindow();
 }
 

@@ -94,7 +94,7 @@ PictureLinks::PictureLinks(QTextEdit* transcript, OpenLink openLink)
 void PictureLinks::edtQuestionsMouseMove(const QPoint& pos)
 {
     const bool overLink = HasPictureLinkColour(PointCapture(transcript->viewport(), pos));
-    SetScreenCursor(overLink ? ScreenCursor::HandPoint : ScreenCursor::Default);
+    SetHandCursor(overLink);
 }
 
 void PictureLinks::edtQuestionsMouseUp()

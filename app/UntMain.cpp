@@ -20,9 +20,9 @@
 #include <filesystem>
 
 #include "app/AnswerPanel.h"
-#include "app/PaintBox.h"
 #include "app/PictureFrame.h"
 #include "app/PictureLinks.h"
+#include "app/ScreenCursor.h"
 #include "app/UntRichEdit.h"
 #include "app/core/CommandLineQuiz.h"
 #include "app/core/DisplayText.h"
@@ -33,6 +33,7 @@
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
 #include "framework/qt/fwkHistoryMenu.h"
+#include "framework/qt/fwkPaintBox.h"
 #include "image/fwkImage.h"
 #include "performance/core/PerformanceAppend.h"
 #include "dialogs/UntAbout.h"
@@ -99,23 +100,6 @@ QString withBreakOpportunities(const QString& text)
 }
 
 bool isQuizFileName(const QString& path) { return path.endsWith(QLatin1String(".zeb"), Qt::CaseInsensitive); }
-
-// The application-wide hourglass, restored once whatever path the caller takes.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { Restore(); }
-    void Restore()
-    {
-        if (active_) {
-            QGuiApplication::restoreOverrideCursor();
-            active_ = false;
-        }
-    }
-
-private:
-    bool active_ = true;
-};
 } // namespace
 
 TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent)
@@ -160,7 +144,7 @@ void TmainForm::CreateControls()
 
     pbImage = new TPaintBox(pnlResize);
     pbImage->setObjectName("pbImage");
-    pbImage->onPaint = [this](QPainter& painter) { pbImagePaint(painter); };
+    connect(pbImage, &TPaintBox::paint, this, &TmainForm::pbImagePaint);
 
     edtQuestions = new QTextEdit(pnlResize);
     edtQuestions->setObjectName("edtQuestions");

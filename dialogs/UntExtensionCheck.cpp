@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/ScreenCursor.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
 #include "platform/FileAssociation.h"
@@ -86,6 +87,9 @@ void RunExtensionCheck(TfrmExtensionCheck& prompt)
     case FileAssociationState::Unreadable:
         return;
     }
-    if (write)
+    if (write) {
+        // Refreshing the desktop's MIME database can take seconds.
+        const BusyCursor busy;
         RegisterFileAssociation(folders, GetExecutablePath());
+    }
 }

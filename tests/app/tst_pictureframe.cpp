@@ -82,7 +82,7 @@ class TestPictureFrame : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { SetScreenCursor(ScreenCursor::Default); }
+    void init() { SetHandCursor(false); }
 
     void wideEnlargedPictureIsCentredOnWhite()
     {
@@ -191,13 +191,16 @@ private slots:
     {
         TestWindow w;
         w.show("old.bmp", 1, 1, {0});
-        SetScreenCursor(ScreenCursor::HandPoint);
+        // A click on a link leaves the mouse over it: the hand is back once the picture is read.
+        SetHandCursor(true);
         w.frame.LoadPicture("Missing Picture.BMP");
         QCOMPARE(w.imageName, std::string("Missing Picture.BMP"));
         QVERIFY(w.image && !w.image->next);
         QCOMPARE(w.image->name, std::string("Missing Picture.BMP"));
         QCOMPARE(w.image->folder, w.folder);
         QCOMPARE(w.image->frameNumber, 1);
+        QCOMPARE(GetScreenCursor(), ScreenCursor::HandPoint);
+        SetHandCursor(false);
         QCOMPARE(GetScreenCursor(), ScreenCursor::Default);
         QVERIFY(!w.label->isHidden());
         QCOMPARE(w.label->text(), QString(kInvalidPictureText) + "Missing Picture.BMP");
