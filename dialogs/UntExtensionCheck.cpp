@@ -7,7 +7,7 @@
 #include "app/ScreenCursor.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
-#include "platform/FileAssociation.h"
+#include "framework/FileAssociation.h"
 
 namespace {
 QLabel* designedLabel(QWidget* parent, const char* name, const char* text, QRect bounds)

@@ -32,7 +32,7 @@
 #include "image/fwkImageGIF.h"
 #include "image/fwkImageJPG.h"
 #include "performance/UntPerformance.h"
-#include "platform/FileAssociation.h"
+#include "framework/FileAssociation.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/OpenDocument.h"
 
