@@ -1,7 +1,7 @@
 #include "performance/core/PerformanceFile.h"
 
 #include "framework/fwkUtilities.h"
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 #include "performance/core/PerformanceScan.h"
 
 #include <algorithm>
