@@ -358,7 +358,7 @@ int64_t FindEntry(const std::string& upperName)
 
 bool EndsWithGfa(const std::string& name)
 {
-    return name.size() >= 4 && EqualsIgnoringAsciiCase(name.substr(name.size() - 4), ".GFA");
+    return name.size() >= 4 && EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".GFA");
 }
 
 void FindArchives()
@@ -403,7 +403,8 @@ void FindPatchFolders()
         s.patchFolders.push_back(name);
     };
     for (const std::string& name : ListFolder(s.dataFolder)) {
-        if (name.size() != 11 || name[0] == '.' || !EqualsIgnoringAsciiCase(name.substr(0, 5), "PATCH") ||
+        if (name.size() != 11 || name[0] == '.' ||
+            !EqualsIgnoringAsciiCase(std::string_view(name).substr(0, 5), "PATCH") ||
             !IsPositiveInteger(name.substr(5, 6)))
             continue;
         const std::string upper = UpperCaseAscii(name);

@@ -14,6 +14,7 @@
 
 namespace {
 
+// A reference the window replaces: its number reads as one and names an answer of the question.
 bool namesAnswer(std::string_view number, int32_t answerCount)
 {
     int32_t n = 0;
@@ -51,11 +52,12 @@ int reportReferences(const question& q, int32_t questionNumber, int32_t answerNu
     int problems = 0;
     for (bool first = true; tag != std::string::npos; tag = shown.find(kSubTag, tag + 1), first = false) {
         const size_t close = shown.find(']', tag);
+        const size_t numberStart = tag + kSubTag.size();
         const std::string text = close == std::string::npos ? shown.substr(tag) : shown.substr(tag, close - tag + 1);
         if (close == std::string::npos) {
             out << where << text << " has no closing \"]\".\n";
-        } else if (first || !namesAnswer(std::string_view(shown).substr(tag + kSubTag.size(), close - tag - kSubTag.size()),
-                                         q.answerCount)) {
+        } else if (first ||
+                   !namesAnswer(std::string_view(shown).substr(numberStart, close - numberStart), q.answerCount)) {
             out << where << text << " refers to an answer the question does not have.\n";
         } else {
             continue;
