@@ -25,7 +25,6 @@
 #include "app/ScreenCursor.h"
 #include "app/UntRichEdit.h"
 #include "app/core/CommandLineQuiz.h"
-#include "app/core/DisplayText.h"
 #include "app/core/QuestionPresentation.h"
 #include "app/core/QuizLoader.h"
 #include "app/core/QuizScoring.h"
@@ -34,6 +33,7 @@
 #include "framework/fwkUtilities.h"
 #include "framework/qt/fwkHistoryMenu.h"
 #include "framework/qt/fwkPaintBox.h"
+#include "framework/qt/fwkScreenText.h"
 #include "image/fwkImage.h"
 #include "performance/core/PerformanceAppend.h"
 #include "dialogs/UntAbout.h"
@@ -65,7 +65,7 @@ constexpr int kMaxPanelCaptionChars = 1000;
 constexpr const char* kAbandonOnLoadText = "You are currently taking a quiz.  If you start a new quiz your performance "
                                            "will not be recorded.\r\rAre you sure you want to start a new quiz?";
 
-QString toDisplay(const std::string& bytes) { return QString::fromStdString(DisplayTextUtf8(bytes)); }
+QString toDisplay(const std::string& bytes) { return ScreenText(bytes); }
 
 std::string fromLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 

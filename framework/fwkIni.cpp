@@ -6,6 +6,7 @@
 
 #include "framework/fwkFile.h"
 #include "framework/fwkLog.h"
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 
 namespace fs = std::filesystem;
@@ -25,17 +26,7 @@ std::string_view trim(std::string_view text)
     return text;
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    }
-    return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 // Calls visit(line, start) for each line without its line end; CR LF, LF and CR all end a line.
 template <class Visit> void forEachLine(std::string_view content, Visit visit)

@@ -2,8 +2,8 @@
 
 #include "framework/qt/fwkIniLayout.h"
 #include "framework/qt/fwkPaintBox.h"
+#include "framework/qt/fwkScreenText.h"
 #include "performance/PerformanceAnchorPanel.h"
-#include "performance/PerformanceDisplayText.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QFrame>
@@ -217,7 +217,7 @@ void TperformanceForm::RefreshQuizList()
     const QSignalBlocker blocker(lbQuizzes);
     lbQuizzes->clear();
     for (const quizHistory& quiz : quizzes)
-        lbQuizzes->addItem(PerformanceDisplayText(quiz.name));
+        lbQuizzes->addItem(ScreenText(quiz.name));
     if (lbQuizzes->count() > 0)
         lbQuizzes->setCurrentRow(0);
 }
@@ -258,7 +258,7 @@ void TperformanceForm::RefreshGraph()
     dots = graph.dots;
     const PerformanceLabelTexts texts = PerformanceLabelTextsFor(quiz, selectedAttempt);
     for (size_t i = 0; i < performanceLabelCount; ++i)
-        labels[i]->setText(PerformanceDisplayText(texts[i]));
+        labels[i]->setText(ScreenText(texts[i]));
     pbGraph->update();
 }
 

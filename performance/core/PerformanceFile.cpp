@@ -2,7 +2,7 @@
 
 #include "framework/fwkFile.h"
 #include "framework/fwkUtilities.h"
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 #include "performance/core/PerformanceScan.h"
 
 #include <algorithm>
