@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <vector>
 
-#include "app/PictureNameText.h"
 #include "app/ScreenCursor.h"
 #include "app/core/DrawImage.h"
+#include "framework/qt/fwkScreenText.h"
 
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -58,7 +58,7 @@ void PictureFrame::DrawImageToWindow()
     const imageData* first = fields.image;
     if (first->invalid || first->width <= 0 || first->height <= 0) {
         const QRect frame = bevelRectIn(invalidLabel->parentWidget());
-        invalidLabel->setText(QString::fromLatin1(kInvalidPictureText) + QuizTextToDisplay(first->name));
+        invalidLabel->setText(QString::fromLatin1(kInvalidPictureText) + ScreenText(first->name));
         invalidLabel->setGeometry(frame.left() + kFrameBorder, frame.top() + kFrameBorder,
                                   frame.width() - 2 * kFrameBorder, frame.height() - 2 * kFrameBorder);
         invalidLabel->show();
@@ -72,22 +72,23 @@ void PictureFrame::DrawImageToWindow()
 void PictureFrame::LoadPicture(const std::string& name)
 {
     fields.imageName = name;
-    loadedNames[QuizTextToDisplay(name)] = name;
+    loadedNames[ScreenText(name)] = name;
     FreeImage(fields.image);
     imageData* first = NewImageFrame(fields.image);
     first->name = fields.imageName;
     first->folder = fields.folder;
     first->frameNumber = 1;
-    SetScreenCursor(ScreenCursor::HourGlass);
-    LoadImage(fields.folder + first->name, fields.image);
-    SetScreenCursor(ScreenCursor::Default);
+    {
+        BusyCursor busy;
+        LoadImage(fields.folder + first->name, fields.image);
+    }
     DrawImageToWindow();
 }
 
 void PictureFrame::LoadLinkedPicture(const QString& shownName)
 {
     const auto known = loadedNames.find(shownName);
-    LoadPicture(known != loadedNames.end() ? known->second : DisplayTextToQuizBytes(shownName));
+    LoadPicture(known != loadedNames.end() ? known->second : ScreenTextBytes(shownName));
 }
 
 void PictureFrame::paint(QPainter& painter) const

@@ -7,23 +7,14 @@
 
 #include "app/ScreenCursor.h"
 #include "app/UntRichEdit.h"
+#include "framework/fwkText.h"
 
 namespace {
-const QString kTagStart = QStringLiteral("[IMAGE:");
+constexpr std::string_view kTag = "[IMAGE:";
+const QString kTagStart = QString::fromLatin1(kTag.data(), qsizetype(kTag.size()));
 
-bool equalsIgnoringAsciiCase(const QString& text, const QString& upper)
-{
-    if (text.size() != upper.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text.at(i).unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-        if (c != upper.at(i).unicode())
-            return false;
-    }
-    return true;
-}
+// The tag is ASCII, so any other character in `text` already makes it differ.
+bool isTagStart(const QString& text) { return EqualsIgnoringAsciiCase(text.toStdString(), kTag); }
 } // namespace
 
 QImage PointCapture(QWidget* area, const QPoint& point)
@@ -58,7 +49,7 @@ bool PictureLinkNameAtCaret(QString& name)
 
     int startLine = -1, startColumn = -1;
     for (QChar c = CurrentChar(); !c.isNull(); c = PrevChar()) {
-        if (c == u'[' && equalsIgnoringAsciiCase(ReadChars(int(kTagStart.size())), kTagStart)) {
+        if (c == u'[' && isTagStart(ReadChars(int(kTagStart.size())))) {
             GetCharPos(startLine, startColumn);
             break;
         }
@@ -94,7 +85,7 @@ PictureLinks::PictureLinks(QTextEdit* transcript, OpenLink openLink)
 void PictureLinks::edtQuestionsMouseMove(const QPoint& pos)
 {
     const bool overLink = HasPictureLinkColour(PointCapture(transcript->viewport(), pos));
-    SetScreenCursor(overLink ? ScreenCursor::HandPoint : ScreenCursor::Default);
+    SetHandCursor(overLink);
 }
 
 void PictureLinks::edtQuestionsMouseUp()

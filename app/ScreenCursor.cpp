@@ -4,24 +4,46 @@
 #include <QGuiApplication>
 
 namespace {
-Qt::CursorShape qtShape(ScreenCursor shape)
+// Each wait has its own hourglass entry on the application's override stack. The hand has at most one
+// entry, and only ever under the hourglasses: it is pushed or popped only while no wait is running.
+int waits = 0;
+bool handWanted = false;
+bool handShown = false;
+
+void showHandIfWanted()
 {
-    return shape == ScreenCursor::HourGlass ? Qt::WaitCursor : Qt::PointingHandCursor;
+    if (handWanted && !handShown)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::PointingHandCursor));
+    else if (!handWanted && handShown)
+        QGuiApplication::restoreOverrideCursor();
+    handShown = handWanted;
 }
 } // namespace
 
-void SetScreenCursor(ScreenCursor shape)
+BusyCursor::BusyCursor()
 {
-    if (shape == ScreenCursor::Default) {
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    ++waits;
+}
+
+BusyCursor::~BusyCursor() { Restore(); }
+
+void BusyCursor::Restore()
+{
+    if (!active)
         return;
-    }
-    const QCursor* current = QGuiApplication::overrideCursor();
-    if (!current)
-        QGuiApplication::setOverrideCursor(QCursor(qtShape(shape)));
-    else if (current->shape() != qtShape(shape))
-        QGuiApplication::changeOverrideCursor(QCursor(qtShape(shape)));
+    active = false;
+    // Every wait pushed the same shape, so waits that end out of order still leave the right one.
+    QGuiApplication::restoreOverrideCursor();
+    if (--waits == 0)
+        showHandIfWanted();
+}
+
+void SetHandCursor(bool overLink)
+{
+    handWanted = overLink;
+    if (waits == 0)
+        showHandIfWanted();
 }
 
 ScreenCursor GetScreenCursor()

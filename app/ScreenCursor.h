@@ -1,8 +1,28 @@
-// The one application-wide cursor that shows the busy hourglass and the hand over picture links. It holds
-// a single shape, not a stack: setting the default shape ends whatever was shown before.
+// The application-wide cursor: the hourglass while the program is busy and the pointing hand while the
+// mouse is over a picture link. Waits stack: each one, when it ends, leaves what was there before it, so
+// a nested wait does not end an outer one early. The hourglass stays over the hand until the last wait
+// ends; then the hand shows if the mouse was last reported over a link, whatever happened in between.
 #pragma once
 
 enum class ScreenCursor { Default, HourGlass, HandPoint };
 
-void SetScreenCursor(ScreenCursor shape);
+// The hourglass for as long as the object lives.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+    // Ends this wait before the scope does, before a message box for one; later calls do nothing.
+    void Restore();
+
+private:
+    bool active = true;
+};
+
+// Whether the mouse is over a picture link.
+void SetHandCursor(bool overLink);
+
+// The shape the application cursor shows now.
 ScreenCursor GetScreenCursor();

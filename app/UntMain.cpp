@@ -20,12 +20,11 @@
 #include <filesystem>
 
 #include "app/AnswerPanel.h"
-#include "app/PaintBox.h"
 #include "app/PictureFrame.h"
 #include "app/PictureLinks.h"
+#include "app/ScreenCursor.h"
 #include "app/UntRichEdit.h"
 #include "app/core/CommandLineQuiz.h"
-#include "app/core/DisplayText.h"
 #include "app/core/QuestionPresentation.h"
 #include "app/core/QuizLoader.h"
 #include "app/core/QuizScoring.h"
@@ -33,6 +32,8 @@
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
 #include "framework/qt/fwkHistoryMenu.h"
+#include "framework/qt/fwkPaintBox.h"
+#include "framework/qt/fwkScreenText.h"
 #include "image/fwkImage.h"
 #include "performance/core/PerformanceAppend.h"
 #include "dialogs/UntAbout.h"
@@ -64,7 +65,7 @@ constexpr int kMaxPanelCaptionChars = 1000;
 constexpr const char* kAbandonOnLoadText = "You are currently taking a quiz.  If you start a new quiz your performance "
                                            "will not be recorded.\r\rAre you sure you want to start a new quiz?";
 
-QString toDisplay(const std::string& bytes) { return QString::fromStdString(DisplayTextUtf8(bytes)); }
+QString toDisplay(const std::string& bytes) { return ScreenText(bytes); }
 
 std::string fromLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -99,23 +100,6 @@ QString withBreakOpportunities(const QString& text)
 }
 
 bool isQuizFileName(const QString& path) { return path.endsWith(QLatin1String(".zeb"), Qt::CaseInsensitive); }
-
-// The application-wide hourglass, restored once whatever path the caller takes.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { Restore(); }
-    void Restore()
-    {
-        if (active_) {
-            QGuiApplication::restoreOverrideCursor();
-            active_ = false;
-        }
-    }
-
-private:
-    bool active_ = true;
-};
 } // namespace
 
 TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent)
@@ -160,7 +144,7 @@ void TmainForm::CreateControls()
 
     pbImage = new TPaintBox(pnlResize);
     pbImage->setObjectName("pbImage");
-    pbImage->onPaint = [this](QPainter& painter) { pbImagePaint(painter); };
+    connect(pbImage, &TPaintBox::paint, this, &TmainForm::pbImagePaint);
 
     edtQuestions = new QTextEdit(pnlResize);
     edtQuestions->setObjectName("edtQuestions");

@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/PairedTiming.h"
+#include "PairedTiming.h"
 #include "framework/fwkDataFile.h"
 #include "image/fwkImage.h"
 

@@ -3,7 +3,7 @@
 // window on that file.
 #include <benchmark/benchmark.h>
 
-#include "bench/PairedTiming.h"
+#include "PairedTiming.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"

@@ -13,7 +13,7 @@
 #include "app/UntMain.h"
 #include "app/core/ProgramUnits.h"
 #include "app/core/QuizLoader.h"
-#include "bench/PairedTiming.h"
+#include "PairedTiming.h"
 
 namespace {
 constexpr int kQuestions = 100000;

@@ -4,9 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/ScreenCursor.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
-#include "platform/FileAssociation.h"
+#include "framework/FileAssociation.h"
 
 namespace {
 QLabel* designedLabel(QWidget* parent, const char* name, const char* text, QRect bounds)
@@ -86,6 +87,9 @@ void RunExtensionCheck(TfrmExtensionCheck& prompt)
     case FileAssociationState::Unreadable:
         return;
     }
-    if (write)
+    if (write) {
+        // Refreshing the desktop's MIME database can take seconds.
+        const BusyCursor busy;
         RegisterFileAssociation(folders, GetExecutablePath());
+    }
 }

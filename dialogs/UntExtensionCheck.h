@@ -1,5 +1,5 @@
 // The file type association prompt (TfrmExtensionCheck) and the association check that uses it.
-// The check itself (which entry holds the quiz type, writing ours) is Qt-free: platform/FileAssociation.h.
+// The check itself (which entry holds the quiz type, writing ours) is Qt-free: framework/FileAssociation.h.
 //
 // How the main window uses them:
 //   - create the prompt once, after the other windows:      frmExtensionCheck = new TfrmExtensionCheck(this);

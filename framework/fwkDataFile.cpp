@@ -5,6 +5,7 @@
 #include "framework/fwkDataFile.h"
 
 #include "framework/fwkLog.h"
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 
 #include <algorithm>
@@ -194,11 +195,9 @@ std::string FindDiskFile(const std::string& folder, const std::string& relative)
         if (fits(current + part)) {
             current += part;
         } else {
-            const std::string wanted = UpperCaseAscii(part);
             bool found = false;
             for (const std::string& candidate : ListFolder(current)) {
-                if (candidate.size() == wanted.size() && UpperCaseAscii(candidate) == wanted &&
-                    fits(current + candidate)) {
+                if (EqualsIgnoringAsciiCase(candidate, part) && fits(current + candidate)) {
                     current += candidate;
                     found = true;
                     break;
@@ -338,11 +337,8 @@ void ReadDirectory(int32_t archiveIndex)
                 s.namePool.resize(nameStart);
                 break;
             }
-            for (size_t k = nameStart; k < s.namePool.size(); ++k) {
-                char& c = s.namePool[k];
-                if (c >= 'a' && c <= 'z')
-                    c = char(c - 'a' + 'A');
-            }
+            for (size_t k = nameStart; k < s.namePool.size(); ++k)
+                s.namePool[k] = UpperAscii(s.namePool[k]);
             s.entries.push_back(ArchiveEntry{nameStart, nameLength, archiveIndex, size, offset});
         }
     }
@@ -362,7 +358,7 @@ int64_t FindEntry(const std::string& upperName)
 
 bool EndsWithGfa(const std::string& name)
 {
-    return name.size() >= 4 && UpperCaseAscii(name.substr(name.size() - 4)) == ".GFA";
+    return name.size() >= 4 && EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".GFA");
 }
 
 void FindArchives()
@@ -407,7 +403,8 @@ void FindPatchFolders()
         s.patchFolders.push_back(name);
     };
     for (const std::string& name : ListFolder(s.dataFolder)) {
-        if (name.size() != 11 || name[0] == '.' || UpperCaseAscii(name.substr(0, 5)) != "PATCH" ||
+        if (name.size() != 11 || name[0] == '.' ||
+            !EqualsIgnoringAsciiCase(std::string_view(name).substr(0, 5), "PATCH") ||
             !IsPositiveInteger(name.substr(5, 6)))
             continue;
         const std::string upper = UpperCaseAscii(name);

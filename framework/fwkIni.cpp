@@ -1,15 +1,12 @@
 #include "framework/fwkIni.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 
+#include "framework/fwkFile.h"
 #include "framework/fwkLog.h"
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 
 namespace fs = std::filesystem;
@@ -29,17 +26,7 @@ std::string_view trim(std::string_view text)
     return text;
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    }
-    return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 // Calls visit(line, start) for each line without its line end; CR LF, LF and CR all end a line.
 template <class Visit> void forEachLine(std::string_view content, Visit visit)
@@ -132,21 +119,20 @@ EditPoint findEditPoint(std::string_view content, std::string_view section, std:
     return point;
 }
 
+// A settings file is a few kilobytes; the cap only stops a read that would never end.
+constexpr size_t kMaxSettingsBytes = size_t(1) << 30;
+
+// The file's bytes; nothing when it cannot be read (a missing file reads as empty).
 std::optional<std::string> readFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return std::nullopt;
     std::string content;
-    char buffer[65536];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+    switch (ReadWholeFile(path, kMaxSettingsBytes, content)) {
+    case FileReadResult::Ok:
+    case FileReadResult::Missing:
+        return content;
+    default:
         return std::nullopt;
-    return content;
+    }
 }
 
 bool exists(const std::string& path)
@@ -166,39 +152,6 @@ std::string readPath()
 
 [[noreturn]] void refuseWrite() { throw IniWriteError("Unable to write to " + settingsPath); }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0)
-            return false;
-        done += size_t(written);
-    }
-    return true;
-}
-
-mode_t defaultFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// The whole file is written beside the old one and renamed over it, so a failure at any point leaves
-// the old file as it was.
-void replaceFile(const std::string& path, const std::string& content, mode_t mode)
-{
-    std::string temporary = fs::path(path).parent_path().string() + "/.settings.ini.XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        refuseWrite();
-    const bool written = writeAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        refuseWrite();
-    }
-}
 } // namespace
 
 namespace IniText {
@@ -250,7 +203,10 @@ std::string SetValue(std::string_view content, std::string_view sectionText, std
 void StartIni()
 {
     RegisterVersion("fwkIni - Version 1.0");
-    settingsPath = GetUserDataFolder() + kFileName;
+    const std::string folder = GetUserDataFolder();
+    settingsPath = folder + kFileName;
+    // Left there by a run killed while it replaced the settings or the performance history.
+    RemoveStaleTemporaryFiles(folder);
 }
 
 void StopIni() { settingsPath.clear(); }
@@ -292,30 +248,11 @@ void WriteIniString(const std::string& section, const std::string& key, const st
     if (settingsPath.empty() || trim(withoutLineBreaks(section)).empty() || trim(withoutLineBreaks(key)).empty())
         refuseWrite();
 
-    // Write through a link to the file it names, so the link stays.
-    std::string target = settingsPath;
-    std::error_code error;
-    if (fs::is_symlink(settingsPath, error)) {
-        fs::path resolved = fs::weakly_canonical(settingsPath, error);
-        if (error)
-            refuseWrite();
-        target = resolved.string();
-    }
-
-    mode_t mode = defaultFileMode();
-    std::string old;
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
-        // A file without write permission counts as read-only even for a user who could override it.
-        if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-            refuseWrite();
-        std::optional<std::string> content = readFile(target);
-        if (!content)
-            refuseWrite(); // never replace a file whose settings could not be read
-        old = std::move(*content);
-        mode = info.st_mode & 07777;
-    }
-    replaceFile(target, IniText::SetValue(old, section, key, value), mode);
+    const std::optional<std::string> old = readFile(settingsPath);
+    if (!old)
+        refuseWrite(); // never replace a file whose settings could not be read
+    if (!ReplaceFile(settingsPath, IniText::SetValue(*old, section, key, value)))
+        refuseWrite();
 }
 
 void WriteIniBool(const std::string& section, const std::string& key, bool flag)

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "framework/fwkLog.h"
+#include "framework/fwkText.h"
 #include "platform/VersionInfo.h"
 #include "platform/XdgFolders.h"
 
@@ -95,11 +96,8 @@ std::string GetVersionString(const std::string& name) { return LookUpVersionValu
 
 bool HasSwitch(const std::string& switchText)
 {
-    const std::string wanted = UpperCaseAscii(switchText);
-    for (const auto& parameter : parameters)
-        if (UpperCaseAscii(parameter) == wanted)
-            return true;
-    return false;
+    return std::any_of(parameters.begin(), parameters.end(),
+                       [&](const std::string& parameter) { return EqualsIgnoringAsciiCase(parameter, switchText); });
 }
 
 std::string AddTrailingBackslash(const std::string& path)
@@ -138,11 +136,3 @@ bool IsPositiveInteger(const std::string& text)
 }
 
 std::string CharsToString(const char* chars) { return chars ? std::string(chars) : std::string(); }
-
-std::string UpperCaseAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// UpperCaseAscii lived here; units that still reach it through this header keep building.
+#include "framework/fwkText.h"
+
 // Command line as the program received it; main() hands it over before any unit starts. Tests may call
 // it again to simulate other switches.
 void SetCommandLine(int argc, const char* const* argv);
@@ -34,6 +37,3 @@ bool StringInList(const std::string& text, const std::vector<std::string>& list)
 bool IsIntegerString(const std::string& text);
 bool IsPositiveInteger(const std::string& text);
 std::string CharsToString(const char* chars);
-
-// Upper-cases the ASCII letters a to z only; every other byte stays.
-std::string UpperCaseAscii(std::string text);

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as performance.dat, computes everything the window shows, and checks that
 // rewriting what was read (with the unread tail) reads back as the same history.
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 #include "performance/core/PerformanceFile.h"
 #include "performance/core/PerformanceGraph.h"
 #include "performance/core/PerformanceStats.h"

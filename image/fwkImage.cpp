@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/fwkLog.h"
+#include "framework/fwkText.h"
 #include "image/fwkImageGIF.h"
 #include "image/fwkImageJPG.h"
 
@@ -22,11 +23,7 @@ std::string UpperExtension(const std::string& fileName)
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos || dot < nameStart)
         return {};
-    std::string ext = fileName.substr(dot);
-    for (char& c : ext)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return ext;
+    return UpperCaseAscii(fileName.substr(dot));
 }
 
 } // namespace

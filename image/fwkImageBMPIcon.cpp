@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/fwkText.h"
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageBMPBody.h"
@@ -22,14 +23,7 @@ void MarkError(imageData& record, int64_t& allPixels)
 
 bool SameId(const uint8_t* id, const char* text)
 {
-    for (int i = 0; i < 4; ++i) {
-        uint8_t c = id[i];
-        if (c >= 'a' && c <= 'z')
-            c = uint8_t(c - 'a' + 'A');
-        if (c != uint8_t(text[i]))
-            return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(id), 4), text);
 }
 
 enum class ChunkResult { Done, Fault };

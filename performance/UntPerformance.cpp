@@ -1,9 +1,9 @@
 #include "performance/UntPerformance.h"
 
 #include "framework/qt/fwkIniLayout.h"
+#include "framework/qt/fwkPaintBox.h"
+#include "framework/qt/fwkScreenText.h"
 #include "performance/PerformanceAnchorPanel.h"
-#include "performance/PerformanceDisplayText.h"
-#include "performance/PerformancePaintBox.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QFrame>
@@ -94,8 +94,9 @@ void TperformanceForm::createControls()
     bvGraph->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     panel->place(bvGraph, QRect(170, 20, 367, 202), AnchorTop | AnchorRight | AnchorBottom);
 
-    pbGraph = new TPerformancePaintBox(panel);
+    pbGraph = new TPaintBox(panel);
     pbGraph->setObjectName("pbGraph");
+    pbGraph->setAttribute(Qt::WA_OpaquePaintEvent); // the graph paints every pixel of the box
     panel->place(pbGraph, QRect(176, 26, 353, 163), AnchorTop | AnchorRight | AnchorBottom);
 
     sbGraph = new QScrollBar(Qt::Horizontal, panel);
@@ -124,10 +125,10 @@ void TperformanceForm::createControls()
     connect(lbQuizzes, &QListWidget::currentRowChanged, this, &TperformanceForm::lbQuizzesClick);
     connect(lbQuizzes, &QListWidget::clicked, this, &TperformanceForm::lbQuizzesClick);
     connect(sbGraph, &QScrollBar::valueChanged, this, &TperformanceForm::sbGraphScroll);
-    connect(pbGraph, &TPerformancePaintBox::paint, this, &TperformanceForm::pbGraphPaint);
-    connect(pbGraph, &TPerformancePaintBox::mouseMoved, this, &TperformanceForm::pbGraphMouseMove);
-    connect(pbGraph, &TPerformancePaintBox::mouseReleased, this, &TperformanceForm::pbGraphMouseUp);
-    connect(pbGraph, &TPerformancePaintBox::resized, this, &TperformanceForm::RefreshGraph);
+    connect(pbGraph, &TPaintBox::paint, this, &TperformanceForm::pbGraphPaint);
+    connect(pbGraph, &TPaintBox::mouseMoved, this, &TperformanceForm::pbGraphMouseMove);
+    connect(pbGraph, &TPaintBox::mouseReleased, this, &TperformanceForm::pbGraphMouseUp);
+    connect(pbGraph, &TPaintBox::resized, this, &TperformanceForm::RefreshGraph);
 }
 
 int TperformanceForm::ShowModal() { return exec(); }
@@ -216,7 +217,7 @@ void TperformanceForm::RefreshQuizList()
     const QSignalBlocker blocker(lbQuizzes);
     lbQuizzes->clear();
     for (const quizHistory& quiz : quizzes)
-        lbQuizzes->addItem(PerformanceDisplayText(quiz.name));
+        lbQuizzes->addItem(ScreenText(quiz.name));
     if (lbQuizzes->count() > 0)
         lbQuizzes->setCurrentRow(0);
 }
@@ -257,7 +258,7 @@ void TperformanceForm::RefreshGraph()
     dots = graph.dots;
     const PerformanceLabelTexts texts = PerformanceLabelTextsFor(quiz, selectedAttempt);
     for (size_t i = 0; i < performanceLabelCount; ++i)
-        labels[i]->setText(PerformanceDisplayText(texts[i]));
+        labels[i]->setText(ScreenText(texts[i]));
     pbGraph->update();
 }
 

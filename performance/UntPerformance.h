@@ -17,7 +17,7 @@ class QListWidget;
 class QPainter;
 class QPushButton;
 class QScrollBar;
-class TPerformancePaintBox;
+class TPaintBox;
 
 class TperformanceForm : public QDialog {
     Q_OBJECT
@@ -75,7 +75,7 @@ private:
 
     QListWidget* lbQuizzes = nullptr;
     QPushButton* btnReset = nullptr;
-    TPerformancePaintBox* pbGraph = nullptr;
+    TPaintBox* pbGraph = nullptr;
     QScrollBar* sbGraph = nullptr;
     std::array<QLabel*, performanceLabelCount> labels{};
 };

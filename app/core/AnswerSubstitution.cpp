@@ -1,14 +1,8 @@
 #include "app/core/AnswerSubstitution.h"
 
-#include <string_view>
+#include <algorithm>
 
-namespace {
-constexpr std::string_view kSubTag = "[Sub:";
-
-enum class Number { Ok, NotANumber };
-
-// The tag's number: optional blanks, an optional sign, then digits and nothing else.
-Number parseReference(std::string_view text, int32_t& value)
+bool ParseSubReference(std::string_view text, int32_t& value)
 {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ')
@@ -17,22 +11,21 @@ Number parseReference(std::string_view text, int32_t& value)
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         negative = text[i++] == '-';
     if (i == text.size())
-        return Number::NotANumber;
+        return false;
     int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9')
-            return Number::NotANumber;
+            return false;
         magnitude = magnitude * 10 + (text[i] - '0');
         if (magnitude > int64_t(INT32_MAX) + 1)
-            return Number::NotANumber;
+            return false;
     }
     const int64_t signedValue = negative ? -magnitude : magnitude;
     if (signedValue > INT32_MAX)
-        return Number::NotANumber;
+        return false;
     value = int32_t(signedValue);
-    return Number::Ok;
+    return true;
 }
-} // namespace
 
 // The reference rules search the whole changed text again after every replacement. Since a panel letter
 // (A-F) can never be part of "[Sub:", and everything before a replaced tag holds neither "[Sub:" nor "]",
@@ -47,8 +40,7 @@ void SubstituteAnswer(std::string& answer, const question& q, const AnswerOrder&
         if (p == std::string::npos || c == std::string::npos || c < p)
             break;
         int32_t n = 0;
-        if (parseReference(std::string_view(answer).substr(p + kSubTag.size(), c - p - kSubTag.size()), n) !=
-            Number::Ok)
+        if (!ParseSubReference(std::string_view(answer).substr(p + kSubTag.size(), c - p - kSubTag.size()), n))
             break;
         int32_t position = -1;
         for (int32_t i = 0; i < q.answerCount && i < kMaxAnswers; ++i) {
@@ -100,7 +92,7 @@ void SubstituteAnswerVerbose(std::string& answer, const question& q, const Answe
         }
         const size_t numberStart = fromKept ? rest + (kSubTag.size() - fromKept) : p + kSubTag.size();
         int32_t n = 0;
-        if (parseReference(text.substr(numberStart, c - numberStart), n) != Number::Ok)
+        if (!ParseSubReference(text.substr(numberStart, c - numberStart), n))
             return; // left as written
         if (n < 1 || n > q.answerCount || n > kMaxAnswers)
             break;

@@ -7,11 +7,18 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/core/QuizRecords.h"
 
 // Position p (0 for panel A) holds the number (1 to 6, file order) of the answer shown there.
 using AnswerOrder = std::array<int32_t, kMaxAnswers>;
+
+inline constexpr std::string_view kSubTag = "[Sub:";
+
+// The number of a reference, the text between "[Sub:" and "]": blanks, an optional sign, then digits
+// and nothing else, with a value in the signed 32-bit range. False when the text is no such number.
+bool ParseSubReference(std::string_view text, int32_t& value);
 
 // The verbose form stops growing here; only a hostile file references answers this often.
 inline constexpr size_t kMaxVerboseAnswerBytes = size_t(1) << 20;

@@ -14,26 +14,11 @@
 
 namespace {
 
-// The number of a reference as the substitution reads it: blanks, an optional sign, digits, nothing else.
+// A reference the window replaces: its number reads as one and names an answer of the question.
 bool namesAnswer(std::string_view number, int32_t answerCount)
 {
-    size_t i = 0;
-    while (i < number.size() && number[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < number.size() && (number[i] == '+' || number[i] == '-'))
-        negative = number[i++] == '-';
-    if (i == number.size())
-        return false;
-    int64_t value = 0;
-    for (; i < number.size(); ++i) {
-        if (number[i] < '0' || number[i] > '9')
-            return false;
-        value = value * 10 + (number[i] - '0');
-        if (value > answerCount)
-            return false;
-    }
-    return !negative && value >= 1;
+    int32_t n = 0;
+    return ParseSubReference(number, n) && n >= 1 && n <= answerCount;
 }
 
 bool pictureShows(const std::string& path)
@@ -54,7 +39,7 @@ int reportReferences(const question& q, int32_t questionNumber, int32_t answerNu
     std::string shown(q.answers[size_t(answerNumber - 1)]);
     SubstituteAnswer(shown, q, identity);
 
-    size_t tag = shown.find("[Sub:");
+    size_t tag = shown.find(kSubTag);
     if (tag == std::string::npos)
         return 0;
     const std::string where =
@@ -65,12 +50,14 @@ int reportReferences(const question& q, int32_t questionNumber, int32_t answerNu
     }
     // The window stopped at the first tag left; the later ones are judged one by one.
     int problems = 0;
-    for (bool first = true; tag != std::string::npos; tag = shown.find("[Sub:", tag + 1), first = false) {
+    for (bool first = true; tag != std::string::npos; tag = shown.find(kSubTag, tag + 1), first = false) {
         const size_t close = shown.find(']', tag);
+        const size_t numberStart = tag + kSubTag.size();
         const std::string text = close == std::string::npos ? shown.substr(tag) : shown.substr(tag, close - tag + 1);
         if (close == std::string::npos) {
             out << where << text << " has no closing \"]\".\n";
-        } else if (first || !namesAnswer(std::string_view(shown).substr(tag + 5, close - tag - 5), q.answerCount)) {
+        } else if (first ||
+                   !namesAnswer(std::string_view(shown).substr(numberStart, close - numberStart), q.answerCount)) {
             out << where << text << " refers to an answer the question does not have.\n";
         } else {
             continue;

@@ -5,14 +5,11 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/core/UntUtils.h"
+#include "framework/fwkFile.h"
 
 const char* const kQuizUnableToStartMessage =
     "Unable to start quiz.  Please ensure that the quiz is not currently in use by another application.";
@@ -191,54 +188,6 @@ std::string questionPrefix(int32_t number, int32_t line)
     return "Question " + std::to_string(number) + " on line " + std::to_string(line);
 }
 
-// The whole contents of a file, in memory that is not cleared first (the read fills it).
-struct FileBytes {
-    std::shared_ptr<char[]> data;
-    size_t size = 0;
-};
-
-// Reads a regular file whole. Anything else (a folder, a pipe, a device) counts as not readable.
-bool readWholeFile(const std::string& fileName, FileBytes& bytes)
-{
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = false;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxQuizFileBytes) {
-        // One byte more than the size shows whether the file grew while it was read.
-        size_t capacity = size_t(info.st_size) + 1;
-        std::shared_ptr<char[]> data = std::make_shared_for_overwrite<char[]>(capacity);
-        size_t filled = 0;
-        ok = true;
-        for (;;) {
-            if (filled == capacity) {
-                if (int64_t(capacity) >= kMaxQuizFileBytes) {
-                    ok = false;
-                    break;
-                }
-                capacity = std::min<size_t>(capacity * 2, size_t(kMaxQuizFileBytes) + 1);
-                std::shared_ptr<char[]> larger = std::make_shared_for_overwrite<char[]>(capacity);
-                std::memcpy(larger.get(), data.get(), filled);
-                data = std::move(larger);
-            }
-            const ssize_t got = ::read(fd, data.get() + filled, capacity - filled);
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                break;
-            }
-            filled += size_t(got);
-        }
-        bytes = {std::move(data), filled};
-    }
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target)
@@ -314,13 +263,13 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
     target.fileText.reset();
     target.shownTexts.reset();
 
-    FileBytes bytes;
-    opened = readWholeFile(fileName, bytes);
+    // A folder, a pipe or a device counts as a file that cannot be opened, as does one over the cap.
+    auto bytes = std::make_shared<std::string>();
+    opened = ReadWholeFile(fileName, size_t(kMaxQuizFileBytes), *bytes) == FileReadResult::Ok;
     if (!opened)
         return kQuizUnableToStartMessage;
 
-    const std::string_view text(bytes.data.get(), bytes.size);
-    std::string error = ReadQuizBytes(std::move(bytes.data), text, target);
+    std::string error = ReadQuizText(std::move(bytes), target);
     target.imageName.clear();
     FreeImage(target.image);
     target.folder = QuizFolder(fileName);

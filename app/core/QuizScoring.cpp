@@ -1,6 +1,6 @@
 #include "app/core/QuizScoring.h"
 
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 
 AnswerOutcome MarkAnswer(quiz& q, int32_t questionNumber, bool correct, bool reaskUntilCorrect)
 {

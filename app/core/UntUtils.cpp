@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+#include "framework/fwkText.h"
 
+namespace {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool matchesAt(std::string_view part, std::string_view whole, size_t at)
 {
     for (size_t k = 0; k < part.size(); ++k)
-        if (upperAscii(whole[at + k]) != upperAscii(part[k]))
+        if (UpperAscii(whole[at + k]) != UpperAscii(part[k]))
             return false;
     return true;
 }

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/core/DisplayText.h"
 #include "framework/fwkHistory.h"
+#include "framework/qt/fwkScreenText.h"
 
 void AddHistoryMenuItem(QAction* item)
 {
@@ -13,7 +13,7 @@ void AddHistoryMenuItem(QAction* item)
     const int32_t tag = AddHistorySlot([action](const std::string& caption, bool visible) {
         if (!action)
             return;
-        action->setText(QString::fromStdString(DisplayTextUtf8(caption)));
+        action->setText(ScreenText(caption));
         action->setVisible(visible);
     });
     item->setData(tag);

@@ -1,21 +1,18 @@
 #include "performance/core/PerformanceFile.h"
 
+#include "framework/fwkFile.h"
 #include "framework/fwkUtilities.h"
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 #include "performance/core/PerformanceScan.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_set>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -228,55 +225,18 @@ PerformanceReading readStore(const std::shared_ptr<PerformanceTextStore>& store)
     return readStoreWith<uint64_t>(store);
 }
 
-// The whole file in a store; null when it cannot be read. A file that is not regular or grows while
-// read still reads whole.
+// The history is read whole; a larger file is not read at all rather than read in part.
+constexpr size_t kMaxHistoryBytes = size_t(1) << 30;
+
+// The whole file in a store; null when it cannot be read whole.
 std::shared_ptr<PerformanceTextStore> readWholeFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string content;
+    if (ReadWholeFile(path, kMaxHistoryBytes, content) != FileReadResult::Ok)
         return nullptr;
-    // Sized by the file plus one byte, so the end shows without growing.
-    struct stat info {};
-    size_t capacity = 1;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        capacity += static_cast<size_t>(info.st_size);
-    std::unique_ptr<char[]> bytes = paddedBuffer(capacity);
-    size_t filled = 0;
-    bool ok = true;
-    for (;;) {
-        if (filled == capacity) {
-            const size_t larger = capacity + std::max<size_t>(capacity / 2, 65536);
-            std::unique_ptr<char[]> grown = paddedBuffer(larger);
-            std::memcpy(grown.get(), bytes.get(), filled);
-            bytes = std::move(grown);
-            capacity = larger;
-        }
-        const ssize_t got = ::read(fd, bytes.get() + filled, capacity - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            ok = false;
-        if (got <= 0)
-            break;
-        filled += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    if (!ok)
-        return nullptr;
-    return storeOf(std::move(bytes), filled);
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
+    std::unique_ptr<char[]> bytes = paddedBuffer(content.size());
+    std::memcpy(bytes.get(), content.data(), content.size());
+    return storeOf(std::move(bytes), content.size());
 }
 
 } // namespace
@@ -417,23 +377,7 @@ bool RewritePerformanceFile(const std::string& path, const std::vector<quizHisto
     std::string contents = PerformanceRecordsText(quizzes);
     contents.append(unreadTail);
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    // Keep the permissions the file had; mkstemp alone would leave it private to the owner.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    else
-        ::fchmod(fd, 0644);
-    bool ok = writeAll(fd, contents) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return ReplaceFile(path, contents);
 }
 
 std::string PerformanceDataPath() { return GetUserDataFolder() + "performance.dat"; }

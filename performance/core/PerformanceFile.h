@@ -268,14 +268,16 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, atte
 // with CR LF, CR or LF; empty lines are skipped. Grouping gives the same list as AddAttempt record by
 // record, without its cost of inserting into a long list. The quizzes keep a copy of the text.
 PerformanceReading ReadPerformanceText(std::string_view text);
-// The same for a file; a file that cannot be opened reads as an empty history.
+// The same for a file; a file that cannot be read whole (missing, not a regular file, unreadable, over
+// 1 GiB) reads as an empty history.
 PerformanceReading ReadPerformanceFile(const std::string& path);
 
 // The file's contents for a list: each quiz's attempts in order, four CR LF lines per attempt.
 std::string PerformanceRecordsText(const std::vector<quizHistory>& quizzes);
 
-// Replaces the file by the records of the list followed by unreadTail, through a temporary file in the
-// same folder renamed over the old one. On any failure the old file is left as it was and false returned.
+// Replaces the file by the records of the list followed by unreadTail, as ReplaceFile does (a link stays
+// and its file is replaced; a read-only file is not). On any failure the old file is left as it was and
+// false returned.
 bool RewritePerformanceFile(const std::string& path, const std::vector<quizHistory>& quizzes,
                             std::string_view unreadTail);
 

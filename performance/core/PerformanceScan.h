@@ -4,7 +4,7 @@
 // after the text: scanPadding of them.
 #pragma once
 
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 #include "performance/core/PerformanceFile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "performance/core/PerformanceStats.h"
 
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 
 #include "app/core/QuizLoader.h"
 #include "app/core/UntUtils.h"
@@ -288,8 +289,15 @@ TEST(QuizLoader, FileLevel)
     EXPECT_EQ(q.folder, dir.string() + "/");
     EXPECT_EQ(q.correctCount, 0);
 
-    // Missing files, folders and files that are not regular files cannot be opened.
-    for (const std::string& bad : {(dir / "missing.zeb").string(), dir.string(), std::string("/dev/zero")}) {
+    // Missing files, folders and files that are not regular files cannot be opened; a pipe with no writer
+    // or a link to an endless device must not hold the load up. Nor can a file over the size cap.
+    ASSERT_EQ(::mkfifo((dir / "pipe.zeb").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.zeb");
+    const std::string large = (dir / "large.zeb").string();
+    std::ofstream(large, std::ios::binary) << "Q\r\n2\r\nA\r\nB\r\n";
+    std::filesystem::resize_file(large, uint64_t(kMaxQuizFileBytes) + 1); // sparse: takes no room on disk
+    for (const std::string& bad : {(dir / "missing.zeb").string(), dir.string(), std::string("/dev/zero"),
+                                   (dir / "pipe.zeb").string(), (dir / "zero.zeb").string(), large}) {
         quiz other;
         other.correctCount = 5;
         EXPECT_EQ(LoadQuizRecords(bad, other, opened), kQuizUnableToStartMessage) << bad;

@@ -132,6 +132,28 @@ TEST(AnswerSubstitution, WorkedExamples)
     }
 }
 
+// Where a number stops converting decides between "left as written" and "refers to no answer".
+TEST(AnswerSubstitution, ReferenceNumbersAtTheEdges)
+{
+    const struct {
+        const char* text;
+        bool converts;
+        int32_t value;
+    } rows[] = {
+        {"2147483647", true, INT32_MAX}, {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN},
+        {"-2147483649", false, 0},       {"  +0002", true, 2},     {"-0", true, 0},
+        {"", false, 0},                  {"  -", false, 0},        {"\t2", false, 0},
+        {"+-2", false, 0},
+    };
+    for (const auto& row : rows) {
+        int32_t value = 0;
+        EXPECT_EQ(ParseSubReference(row.text, value), row.converts) << row.text;
+        if (row.converts) {
+            EXPECT_EQ(value, row.value) << row.text;
+        }
+    }
+}
+
 TEST(AnswerSubstitution, ReferenceToItself)
 {
     const question q = makeQuestion({"Me [Sub:1]", "Other"});

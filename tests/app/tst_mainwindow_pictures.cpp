@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "app/AnswerPanel.h"
-#include "app/PaintBox.h"
 #include "app/PictureLinks.h"
 #include "app/ScreenCursor.h"
 #include "app/UntMain.h"
@@ -28,11 +27,12 @@
 #include "framework/fwkIni.h"
 #include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
+#include "framework/qt/fwkPaintBox.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageGIF.h"
 #include "image/fwkImageJPG.h"
 #include "performance/UntPerformance.h"
-#include "platform/FileAssociation.h"
+#include "framework/FileAssociation.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/OpenDocument.h"
 
@@ -187,7 +187,7 @@ private slots:
             opened << url;
             return true;
         });
-        SetScreenCursor(ScreenCursor::Default);
+        SetHandCursor(false);
     }
 
     void cleanup()
@@ -196,7 +196,7 @@ private slots:
             form->close();
             form.reset();
         }
-        SetScreenCursor(ScreenCursor::Default);
+        SetHandCursor(false);
         SetDocumentOpener({});
         SetMessageBoxHandler({});
         OverrideAppFolder("");

@@ -7,7 +7,6 @@
 #include <QtTest>
 
 #include "app/PictureFrame.h"
-#include "app/PictureNameText.h"
 #include "app/ScreenCursor.h"
 #include "app/core/DrawImage.h"
 
@@ -82,7 +81,7 @@ class TestPictureFrame : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { SetScreenCursor(ScreenCursor::Default); }
+    void init() { SetHandCursor(false); }
 
     void wideEnlargedPictureIsCentredOnWhite()
     {
@@ -191,13 +190,16 @@ private slots:
     {
         TestWindow w;
         w.show("old.bmp", 1, 1, {0});
-        SetScreenCursor(ScreenCursor::HandPoint);
+        // A click on a link leaves the mouse over it: the hand is back once the picture is read.
+        SetHandCursor(true);
         w.frame.LoadPicture("Missing Picture.BMP");
         QCOMPARE(w.imageName, std::string("Missing Picture.BMP"));
         QVERIFY(w.image && !w.image->next);
         QCOMPARE(w.image->name, std::string("Missing Picture.BMP"));
         QCOMPARE(w.image->folder, w.folder);
         QCOMPARE(w.image->frameNumber, 1);
+        QCOMPARE(GetScreenCursor(), ScreenCursor::HandPoint);
+        SetHandCursor(false);
         QCOMPARE(GetScreenCursor(), ScreenCursor::Default);
         QVERIFY(!w.label->isHidden());
         QCOMPARE(w.label->text(), QString(kInvalidPictureText) + "Missing Picture.BMP");
@@ -216,33 +218,6 @@ private slots:
         QCOMPARE(w.imageName, windows);
         w.frame.LoadLinkedPicture(QString::fromUtf8("日本.gif")); // never loaded: converted back
         QCOMPARE(w.imageName, std::string("\xE6\x97\xA5\xE6\x9C\xAC.gif"));
-    }
-
-    void pictureNamesBetweenBytesAndScreen_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QByteArray>("back");
-        QTest::newRow("ASCII") << QByteArray("a b\\c.bmp") << "a b\\c.bmp" << QByteArray("a b\\c.bmp");
-        QTest::newRow("UTF-8 outside Windows-1252") << QByteArray("\xE6\x97\xA5.gif") << QString::fromUtf8("日.gif")
-                                                    << QByteArray("\xE6\x97\xA5.gif");
-        QTest::newRow("Windows-1252") << QByteArray("caf\xE9\x80.bmp") << QString::fromUtf8("café€.bmp")
-                                      << QByteArray("caf\xE9\x80.bmp");
-        QTest::newRow("undefined Windows-1252 byte") << QByteArray("\x81\x8D.bmp") << QString("\u0081\u008D.bmp")
-                                                     << QByteArray("\x81\x8D.bmp");
-        QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF") << QString::fromUtf8("À¯") << QByteArray("\xC0\xAF");
-        QTest::newRow("cut UTF-8") << QByteArray("a\xC3") << QString::fromUtf8("aÃ") << QByteArray("a\xC3");
-        // Both spellings show alike; the Windows-1252 one is taken back.
-        QTest::newRow("UTF-8 inside Windows-1252") << QByteArray("caf\xC3\xA9") << QString::fromUtf8("café")
-                                                   << QByteArray("caf\xE9");
-    }
-    void pictureNamesBetweenBytesAndScreen()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, shown);
-        QFETCH(QByteArray, back);
-        QCOMPARE(QuizTextToDisplay(bytes.toStdString()), shown);
-        QCOMPARE(QByteArray::fromStdString(DisplayTextToQuizBytes(shown)), back);
     }
 };
 

@@ -75,7 +75,7 @@ private slots:
     {
         edit.clear();
         SetRichEdit(&edit);
-        SetScreenCursor(ScreenCursor::Default);
+        SetHandCursor(false);
     }
 
     void nothingAttached()
@@ -337,7 +337,7 @@ private slots:
         QVERIFY(edit.textCursor().hasSelection());
         QCOMPARE(opened, QStringList{"first.bmp"});
         edit.setParent(nullptr);
-        SetScreenCursor(ScreenCursor::Default);
+        SetHandCursor(false);
     }
 };
 

@@ -11,6 +11,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+// A word for sh -c: quoted, with each quote inside closed, escaped and reopened.
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -23,13 +32,15 @@ std::string readFile(const fs::path& path)
 TEST(Install, PutsTheProgramManualMenuEntryIconAndFileType)
 {
     const fs::path binary = ZEB_BINARY_DIR;
-    if (!fs::exists(binary / "marvoke-zeb") || !fs::exists(binary / "Manual.pdf"))
-        GTEST_SKIP() << "build the program and the manual first";
+    // The suite runs after a full build; a missing program or manual is a fault of that build.
+    ASSERT_TRUE(fs::exists(binary / "marvoke-zeb")) << binary;
+    ASSERT_TRUE(fs::exists(binary / "Manual.pdf")) << binary;
 
     const fs::path stage = fs::temp_directory_path() / ("zeb-install-" + std::to_string(::getpid()));
     fs::remove_all(stage);
-    const std::string command = "DESTDIR='" + stage.string() + "' cmake --install '" + binary.string() +
-                                "' --prefix '/opt/marvoke zeb' > '" + stage.string() + ".log' 2>&1";
+    const std::string command = "DESTDIR=" + shellQuoted(stage.string()) + " cmake --install " +
+                                shellQuoted(binary.string()) + " --prefix '/opt/marvoke zeb' > " +
+                                shellQuoted(stage.string() + ".log") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << readFile(stage.string() + ".log");
 
     const fs::path prefix = stage / "opt/marvoke zeb";

@@ -1,6 +1,5 @@
 // The quiz checker on good and broken quizzes, and on the sample quiz.
 #include "app/core/QuizCheck.h"
-#include "decoders_support.h"
 
 #include <gtest/gtest.h>
 
@@ -117,10 +116,7 @@ TEST_F(QuizCheckFolder, RelativeNamesAreTakenFromTheCurrentFolder)
     fs::current_path(folder);
     const CheckOutcome outcome = check("quiz.zeb");
     fs::current_path(before);
-    if (DecoderReady(".BMP"))
-        EXPECT_EQ(outcome.output, "OK: 1 question\n") << "the picture named with a backslash decodes";
-    else
-        EXPECT_EQ(outcome.output.rfind("OK: 1 question\n", 0), 0u) << outcome.output;
+    EXPECT_EQ(outcome.output, "OK: 1 question\n") << "the picture named with a backslash decodes";
 }
 
 // What CI runs on every change: the sample quiz passes.
@@ -128,9 +124,6 @@ TEST(QuizCheck, SampleQuizPasses)
 {
     const CheckOutcome outcome = check(ZEB_SOURCE_DIR "/examples/general-knowledge.zeb");
     EXPECT_EQ(outcome.output.rfind("OK: 20 questions\n", 0), 0u) << "the loader takes it";
-    for (const char* extension : {".BMP", ".ICO", ".CUR", ".ANI", ".GIF", ".JPG", ".PCX", ".TGA"})
-        if (!DecoderReady(extension))
-            GTEST_SKIP() << "the " << extension << " decoder is not there yet:\n" << outcome.output;
     EXPECT_EQ(outcome.output, "OK: 20 questions\n");
     EXPECT_EQ(outcome.status, 0);
 }

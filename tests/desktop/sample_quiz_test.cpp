@@ -1,7 +1,10 @@
 // The sample quiz a new user opens first: its shape, its features, and that every picture it names
-// decodes with our own decoders.
-#include "decoders_support.h"
+// decodes with our own decoders; and every sample quiz shipped passes the quiz checker.
+#include "app/core/QuizCheck.h"
+#include "framework/fwkDataFile.h"
 #include "image/fwkImage.h"
+#include "image/fwkImageGIF.h"
+#include "image/fwkImageJPG.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,27 @@ std::string pictureOf(const std::string& question)
 
 std::string extensionOf(const std::string& name) { return upper(fs::path(name).extension().string()); }
 
+// The picture units, started and stopped as the program does.
+class PictureUnits {
+public:
+    PictureUnits()
+    {
+        StartDataFile();
+        StartImageJPG();
+        StartImageGIF();
+        StartImage();
+    }
+    ~PictureUnits()
+    {
+        StopImage();
+        StopImageGIF();
+        StopImageJPG();
+        StopDataFile();
+    }
+    PictureUnits(const PictureUnits&) = delete;
+    PictureUnits& operator=(const PictureUnits&) = delete;
+};
+
 } // namespace
 
 TEST(SampleQuiz, UsesEveryFeatureWithWindowsLineEnds)
@@ -136,17 +160,13 @@ TEST(SampleQuiz, EveryPictureDecodes)
         {"pictures/rainbow.jpg", {150, 100, 75, 96, 0x5AAA46, 24}},
         {"pictures/hexagon.tga", {100, 100, 50, 50, 0x78AAF0, 0}},
     };
-    std::set<std::string> waiting;
+    const PictureUnits units;
     for (const SampleQuestion& q : readSample(readFile(kExamples / "general-knowledge.zeb"))) {
         const std::string name = pictureOf(q.text);
         if (name.empty())
             continue;
         ASSERT_TRUE(fs::exists(kExamples / name)) << name;
         ASSERT_EQ(expected.count(name), 1u) << name;
-        if (!DecoderReady(extensionOf(name))) {
-            waiting.insert(extensionOf(name));
-            continue;
-        }
         const Expected& e = expected.at(name);
         imageData* picture = nullptr;
         LoadImage((kExamples / name).string(), picture);
@@ -169,10 +189,23 @@ TEST(SampleQuiz, EveryPictureDecodes)
         }
         FreeImage(picture);
     }
-    if (!waiting.empty()) {
-        std::string list;
-        for (const std::string& extension : waiting)
-            list += " " + extension;
-        GTEST_SKIP() << "decoders not there yet for" << list;
+}
+
+// Every quiz in the examples folder loads, and every picture it names decodes: the checker's whole
+// report is the OK line.
+TEST(SampleQuiz, EverySampleQuizChecksOk)
+{
+    int quizzes = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kExamples)) {
+        if (upper(entry.path().extension().string()) != ".ZEB")
+            continue;
+        ++quizzes;
+        const std::string path = entry.path().string();
+        std::ostringstream out;
+        const char* argv[] = {"marvoke-zeb", "--check", path.c_str()};
+        EXPECT_EQ(RunQuizCheckCommand(3, argv, out), 0) << path << "\n" << out.str();
+        const std::string report = out.str();
+        EXPECT_TRUE(report.rfind("OK: ", 0) == 0 && report.find('\n') == report.size() - 1) << path << "\n" << report;
     }
+    EXPECT_GE(quizzes, 1) << "no sample quiz in " << kExamples;
 }

@@ -15,7 +15,7 @@
 #include "dialogs/UntExtensionCheck.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
-#include "platform/FileAssociation.h"
+#include "framework/FileAssociation.h"
 
 namespace fs = std::filesystem;
 

@@ -234,6 +234,26 @@ TEST_F(IniTest, RewriteKeepsPermissionsAndLinks)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(IniTest, SettingsThatAreNoFileAreNeitherWaitedForNorReplaced)
+{
+    ASSERT_EQ(::mkfifo(userFile().c_str(), 0644), 0); // no writer: reading it must not wait for one
+    EXPECT_EQ(ReadIniString("A", "k", "default"), "default");
+    EXPECT_THROW(WriteIniString("A", "k", "1"), IniWriteError);
+    fs::remove(userFile());
+
+    fs::create_symlink("/dev/zero", userFile());
+    EXPECT_EQ(ReadIniString("A", "k", "default"), "default");
+    EXPECT_THROW(WriteIniString("A", "k", "1"), IniWriteError);
+    EXPECT_TRUE(fs::is_symlink(userFile()));
+    fs::remove(userFile());
+
+    // A link naming nothing: what it should name is not created behind the user's back.
+    fs::create_symlink(scratch.root() / "elsewhere.ini", userFile());
+    EXPECT_THROW(WriteIniString("A", "k", "1"), IniWriteError);
+    EXPECT_FALSE(fs::exists(scratch.root() / "elsewhere.ini"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.userDataFolder()), fs::directory_iterator()), 1);
+}
+
 TEST_F(IniTest, HostileFileIsReadAndKept)
 {
     std::string hostile = "[A]\r\n" + std::string(1 << 20, 'x') + "\r\n=\r\n[\r\n]\r\n\xFF\xFE\r\nk=" +

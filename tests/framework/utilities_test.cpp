@@ -73,7 +73,6 @@ TEST(UtilitiesText, ListAndBufferHelpers)
     const char buffer[] = {'a', 'b', '\0', 'c', '\0'};
     EXPECT_EQ(CharsToString(buffer), "ab");
     EXPECT_EQ(CharsToString(nullptr), "");
-    EXPECT_EQ(UpperCaseAscii("a\xE9z-Q"), "A\xE9Z-Q");
 }
 
 TEST(UtilitiesFolders, AppFolderIsTheProgramsFolder)

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "image/conformance_support.h"
+#include "image/image_units_support.h"
 
 namespace {
 
@@ -90,37 +91,37 @@ std::vector<ManifestRow> Rows(const std::string& format, bool zeroHeight)
     return rows;
 }
 
-class GifConformance : public ::testing::TestWithParam<ManifestRow> {
-protected:
-    ImageUnitsScope units;
-};
-
-class JpegConformance : public ::testing::TestWithParam<ManifestRow> {
-protected:
-    ImageUnitsScope units;
-};
+// Each file of the format but the zero-height ones, with fresh units; the corpus must list some.
+void ExpectEveryRowFollowsManifest(const std::string& format, const ConformanceRules& rules)
+{
+    const std::vector<ManifestRow> rows = Rows(format, false);
+    ASSERT_FALSE(rows.empty()) << "the manifest lists no " << format << " file";
+    for (const ManifestRow& row : rows) {
+        ImageUnitsScope units;
+        const ConformanceVerdict verdict = CheckConformanceRow(row, rules, DecodeWithLoadImage);
+        EXPECT_TRUE(verdict.passed) << verdict.message;
+    }
+}
 
 } // namespace
 
-TEST_P(GifConformance, FollowsManifest)
+TEST(GifConformance, FollowsManifest)
 {
-    const ConformanceVerdict verdict = CheckConformanceRow(GetParam(), GifRules(), DecodeWithLoadImage);
-    EXPECT_TRUE(verdict.passed) << verdict.message;
+    SKIP_WITHOUT_CONFORMANCE_CORPUS();
+    ExpectEveryRowFollowsManifest("gif", GifRules());
 }
 
-TEST_P(JpegConformance, FollowsManifest)
+TEST(JpegConformance, FollowsManifest)
 {
-    const ConformanceVerdict verdict = CheckConformanceRow(GetParam(), JpegRules(), DecodeWithLoadImage);
-    EXPECT_TRUE(verdict.passed) << verdict.message;
+    SKIP_WITHOUT_CONFORMANCE_CORPUS();
+    ExpectEveryRowFollowsManifest("jpeg", JpegRules());
 }
-
-INSTANTIATE_TEST_SUITE_P(Gif, GifConformance, ::testing::ValuesIn(Rows("gif", false)), ManifestRowName);
-INSTANTIATE_TEST_SUITE_P(Jpeg, JpegConformance, ::testing::ValuesIn(Rows("jpeg", false)), ManifestRowName);
 
 // "decode-differs" with a height of 0 in the manifest: the README asks for a decoded record (not the
 // error picture, width above 0) of the manifest's size; the height stays 0 and no pixel is held.
 TEST(GifJpegConformance, ZeroHeightPicturesKeepTheirWidth)
 {
+    SKIP_WITHOUT_CONFORMANCE_CORPUS();
     ImageUnitsScope units;
     std::vector<ManifestRow> rows = Rows("gif", true);
     const std::vector<ManifestRow> jpeg = Rows("jpeg", true);
@@ -139,6 +140,7 @@ TEST(GifJpegConformance, ZeroHeightPicturesKeepTheirWidth)
 
 TEST(GifJpegConformance, ExceptionsNameFilesTheManifestExpectsOtherwise)
 {
+    SKIP_WITHOUT_CONFORMANCE_CORPUS();
     std::map<std::string, std::string> manifest;
     for (const ManifestRow& row : ManifestRows({"gif", "jpeg"}))
         manifest[row.file] = row.expected;

@@ -1,22 +1,14 @@
 #include "conformance_support.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include <QImage>
 #include <QString>
-
-#include "framework/fwkDataFile.h"
-#include "image/fwkImageGIF.h"
-#include "image/fwkImageJPG.h"
 
 namespace {
 
@@ -149,11 +141,37 @@ std::string ComparePixels(const ManifestRow& row, const ConformanceRules& rules,
 
 } // namespace
 
-std::string ConformanceFolder() { return std::string(ZEB_SHARED_DIR) + "/conformance/"; }
+ConformanceCorpus LocateConformanceCorpus(const char* variable, const std::string& defaultFolder)
+{
+    const bool named = variable && *variable;
+    std::error_code error;
+    const std::filesystem::path folder = named ? std::filesystem::path(variable) : std::filesystem::path(defaultFolder);
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+    std::string text = (error ? folder : resolved).string();
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    if (std::filesystem::is_regular_file(text + "MANIFEST.tsv", error))
+        return {text, {}};
+    if (named)
+        return {{}, "no conformance corpus in " + text + " (named by ZEB_CONFORMANCE_DIR): point the variable "
+                    "at the folder that holds MANIFEST.tsv"};
+    return {{}, "no conformance corpus at " + text + ": put it there, or set ZEB_CONFORMANCE_DIR to its folder"};
+}
+
+const ConformanceCorpus& TheConformanceCorpus()
+{
+    static const ConformanceCorpus corpus =
+        LocateConformanceCorpus(std::getenv("ZEB_CONFORMANCE_DIR"), ZEB_SOURCE_DIR "/../shared/conformance");
+    return corpus;
+}
+
+std::string ConformanceFolder() { return TheConformanceCorpus().folder; }
 
 std::vector<ManifestRow> ManifestRows(const std::vector<std::string>& formats)
 {
     std::vector<ManifestRow> rows;
+    if (ConformanceFolder().empty())
+        return rows;
     std::ifstream in(ConformanceFolder() + "MANIFEST.tsv");
     std::string line;
     bool header = true;
@@ -173,16 +191,6 @@ std::vector<ManifestRow> ManifestRows(const std::vector<std::string>& formats)
     }
     return rows;
 }
-
-std::string ManifestRowName(const ::testing::TestParamInfo<ManifestRow>& info)
-{
-    std::string name;
-    for (char c : info.param.file)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-void PrintTo(const ManifestRow& row, std::ostream* os) { *os << row.file << " (" << row.expected << ")"; }
 
 bool LoadReferenceImage(const std::string& path, RgbaImage& image)
 {
@@ -256,28 +264,4 @@ ConformanceVerdict CheckConformanceRow(const ManifestRow& row, const Conformance
         verdict.message = row.file + " (" + verdict.expected + "): " + problem;
     }
     return verdict;
-}
-
-ImageUnitsScope::ImageUnitsScope()
-{
-    static std::atomic<int> scopeCounter{0};
-    std::error_code error;
-    const auto folder = std::filesystem::temp_directory_path(error) /
-                        ("zeb-image-test-" + std::to_string(::getpid()) + "-" + std::to_string(++scopeCounter));
-    std::filesystem::create_directories(folder, error);
-    dataFolder_ = folder.string() + "/";
-    StartDataFileAt(dataFolder_);
-    StartImageJPG();
-    StartImageGIF();
-    StartImage();
-}
-
-ImageUnitsScope::~ImageUnitsScope()
-{
-    StopImage();
-    StopImageGIF();
-    StopImageJPG();
-    StopDataFile();
-    std::error_code error;
-    std::filesystem::remove_all(dataFolder_, error);
 }

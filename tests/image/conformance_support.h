@@ -1,6 +1,13 @@
-// Conformance checks against the shared corpus (ZEB_SHARED_DIR/conformance): reading MANIFEST.tsv,
-// loading the reference PNGs with QImage, and the comparison rules of the corpus README, applied to the
-// list a decoder produced. The decoder under test never sees Qt; only the references are read with it.
+// Conformance checks against the peer corpus (real files from other projects' decoder suites, with
+// reference decodes): where it is, reading MANIFEST.tsv, loading the reference PNGs with QImage, and the
+// comparison rules of the corpus README, applied to the list a decoder produced. The decoder under test
+// never sees Qt; only the references are read with it.
+//
+// The corpus is not part of the repository. ZEB_CONFORMANCE_DIR names its folder at run time; unset, the
+// folder "shared/conformance" beside the source tree is used when it is there. Without a corpus the tests
+// that need it skip, each with one line saying where to put it (SKIP_WITHOUT_CONFORMANCE_CORPUS). Test
+// names must not depend on the corpus: CTest lists them when the tests are built, and the corpus is
+// looked up when they run. So a test covers a format and checks every row of it in turn.
 //
 // Use, one test file per decoder family:
 //
@@ -13,15 +20,16 @@
 //         }();
 //         return rules;
 //     }
-//     class GifConformance : public ::testing::TestWithParam<ManifestRow> {
-//     protected:
-//         ImageUnitsScope units; // starts the data file and image units for the test
-//     };
-//     TEST_P(GifConformance, FollowsManifest) {
-//         const ConformanceVerdict verdict = CheckConformanceRow(GetParam(), Rules(), DecodeWithLoadImage);
-//         EXPECT_TRUE(verdict.passed) << verdict.message;
+//     TEST(GifConformance, FollowsManifest) {
+//         SKIP_WITHOUT_CONFORMANCE_CORPUS();
+//         const std::vector<ManifestRow> rows = ManifestRows({"gif"});
+//         ASSERT_FALSE(rows.empty());
+//         for (const ManifestRow& row : rows) {
+//             ImageUnitsScope units; // fresh units for each file
+//             const ConformanceVerdict verdict = CheckConformanceRow(row, Rules(), DecodeWithLoadImage);
+//             EXPECT_TRUE(verdict.passed) << verdict.message;
+//         }
 //     }
-//     INSTANTIATE_TEST_SUITE_P(Gif, GifConformance, ::testing::ValuesIn(ManifestRows({"gif"})), ManifestRowName);
 //
 // DecodeWithLoadImage goes through LoadImage (dispatch by extension); pass another callback to call a
 // decoder directly (for example DecodeJPEG on a ".jpeg" file). For lossy formats set maxMeanDifference;
@@ -32,7 +40,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,18 +59,31 @@ struct ManifestRow {
     std::string notes;
 };
 
-// Prints a row as its file name in test output.
-void PrintTo(const ManifestRow& row, std::ostream* os);
+struct ConformanceCorpus {
+    std::string folder;  // ending with '/'; empty when there is no corpus
+    std::string missing; // without a corpus: one line saying where to put it or which variable to set
+};
 
-// The conformance folder, ending with '/'.
+// The corpus named by variable (the value of ZEB_CONFORMANCE_DIR, nullptr when unset; empty counts as
+// unset), else the one at defaultFolder. A folder holds the corpus when it holds MANIFEST.tsv.
+ConformanceCorpus LocateConformanceCorpus(const char* variable, const std::string& defaultFolder);
+
+// The corpus of this run, located once from the environment.
+const ConformanceCorpus& TheConformanceCorpus();
+
+// The corpus folder, ending with '/'; empty when there is no corpus.
 std::string ConformanceFolder();
+
+// Ends the test as skipped, with its one line, when there is no corpus.
+#define SKIP_WITHOUT_CONFORMANCE_CORPUS()                                                                  \
+    do {                                                                                                   \
+        if (ConformanceFolder().empty())                                                                   \
+            GTEST_SKIP() << TheConformanceCorpus().missing;                                                \
+    } while (false)
 
 // Every manifest row whose format is one of formats (all rows when formats is empty). Empty when the
 // manifest cannot be read.
 std::vector<ManifestRow> ManifestRows(const std::vector<std::string>& formats);
-
-// A test name made of the row's file name (letters, digits and '_').
-std::string ManifestRowName(const ::testing::TestParamInfo<ManifestRow>& info);
 
 struct RgbaImage {
     int width = 0;
@@ -109,16 +129,3 @@ imageData* DecodeWithLoadImage(const std::string& path);
 // Every record of the list must also hold exactly width * height pixels.
 ConformanceVerdict CheckConformanceRow(const ManifestRow& row, const ConformanceRules& rules,
                                        const ConformanceDecoder& decode);
-
-// Starts the units a decoder needs (data files on an empty temporary data folder, JPEG, GIF, image) and
-// stops them again when it goes out of scope.
-class ImageUnitsScope {
-public:
-    ImageUnitsScope();
-    ~ImageUnitsScope();
-    ImageUnitsScope(const ImageUnitsScope&) = delete;
-    ImageUnitsScope& operator=(const ImageUnitsScope&) = delete;
-
-private:
-    std::string dataFolder_;
-};

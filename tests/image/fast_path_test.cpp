@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conformance_support.h"
 #include "image_builder_support.h"
+#include "image_units_support.h"
 
 namespace {
 

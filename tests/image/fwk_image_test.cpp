@@ -1,14 +1,13 @@
 // The image record and its list operations, dispatch by extension, and the two integer helpers.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
-#include "conformance_support.h"
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image_builder_support.h"
+#include "image_units_support.h"
+#include "jpeg_encoder_support.h"
 
 namespace {
 
@@ -140,13 +139,12 @@ TEST_F(ImageUnit, ExtensionComesFromTheFileNamePartOnly)
 
 TEST_F(ImageUnit, JpgNamesInAnyCaseReachTheJpegDecoder)
 {
-    const std::string source = ConformanceFolder() + "jpeg/pillow_app13.jpg";
-    std::ifstream in(source, std::ios::binary);
-    const Bytes jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(jpeg.empty()) << source;
+    const Bytes jpeg = jpeg_test::EncodeJpeg(16, 8, jpeg_test::SmoothPicture(16, 8), {});
     for (const char* name : {"picture.jpg", "PICTURE.JPG", "Picture.Jpg"}) {
         DecodedList decoded(folder.write(name, jpeg));
-        EXPECT_GT(decoded.first->width, 0) << name;
+        EXPECT_FALSE(decoded.first->invalid) << name;
+        EXPECT_EQ(decoded.first->width, 16) << name;
+        EXPECT_EQ(decoded.first->height, 8) << name;
     }
     DecodedList notDispatched(folder.write("picture.jpeg", jpeg));
     EXPECT_EQ(notDispatched.first->width, 0);

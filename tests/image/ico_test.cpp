@@ -2,8 +2,8 @@
 // picture range, faults that end decoding, and the pixel limit over the whole list.
 #include <gtest/gtest.h>
 
-#include "conformance_support.h"
 #include "image_builder_support.h"
+#include "image_units_support.h"
 
 namespace {
 

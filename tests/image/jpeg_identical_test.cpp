@@ -1,6 +1,6 @@
 // The program's JPEG decoder against the plain step-by-step one in jpeg_reference_support: the
 // same pixels for single blocks and pixels, for generated files in every layout, for damaged files
-// and for the conformance files, with both the portable and the vector kernels.
+// and for the JPEG files of the peer conformance corpus, with both the portable and the vector kernels.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "image/conformance_support.h"
 #include "image/fwkImageJPGTransform.h"
 #include "image/jpeg_decode_support.h"
 #include "image/jpeg_encoder_support.h"
@@ -340,7 +341,8 @@ TEST(JpegIdentical, DamagedFiles)
 
 TEST(JpegIdentical, ConformanceFiles)
 {
-    const std::filesystem::path folder = std::filesystem::path(ZEB_SHARED_DIR) / "conformance" / "jpeg";
+    SKIP_WITHOUT_CONFORMANCE_CORPUS();
+    const std::filesystem::path folder = std::filesystem::path(ConformanceFolder()) / "jpeg";
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

@@ -2,8 +2,8 @@
 // failure rows.
 #include <gtest/gtest.h>
 
-#include "conformance_support.h"
 #include "image_builder_support.h"
+#include "image_units_support.h"
 
 namespace {
 

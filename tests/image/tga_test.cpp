@@ -1,8 +1,8 @@
 // TGA: uncompressed and run-length true colour, row order, stored pixel forms, and data that end early.
 #include <gtest/gtest.h>
 
-#include "conformance_support.h"
 #include "image_builder_support.h"
+#include "image_units_support.h"
 
 namespace {
 

@@ -185,6 +185,25 @@ TEST(PerformanceReading, MissingOrUnreadableFileIsAnEmptyHistory)
     EXPECT_TRUE(ReadPerformanceFile(folder.path().string()).quizzes.empty()); // a folder
     WriteBytes(folder.file("performance.dat"), Record("a", "d", "1", "0"));
     EXPECT_EQ(Summary(ReadPerformanceFile(folder.file("performance.dat")).quizzes), "a: 1/0");
+
+    // Neither waits for a writer nor reads without end.
+    ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0644), 0);
+    EXPECT_TRUE(ReadPerformanceFile(folder.file("pipe")).quizzes.empty());
+    std::filesystem::create_symlink("/dev/zero", folder.file("zero"));
+    EXPECT_TRUE(ReadPerformanceFile(folder.file("zero")).quizzes.empty());
+}
+
+// A history over 1 GiB is not read in part: it reads as empty, so no reset is offered and nothing of it
+// can be rewritten away.
+TEST(PerformanceReading, HistoryTooLargeToReadWholeIsNotRead)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("performance.dat");
+    WriteBytes(path, Record("a", "d", "1", "0"));
+    std::filesystem::resize_file(path, (uint64_t(1) << 30) + 1); // sparse: takes no room on disk
+    EXPECT_TRUE(ReadPerformanceFile(path).quizzes.empty());
+    std::filesystem::resize_file(path, Record("a", "d", "1", "0").size());
+    EXPECT_EQ(Summary(ReadPerformanceFile(path).quizzes), "a: 1/0");
 }
 
 // Reading groups in bulk; adding record by record is the plain rule. Both must give the same list.
@@ -391,6 +410,32 @@ TEST(PerformanceRewrite, ReadOnlyFolderLeavesTheOldFileWhole)
     ::chmod(folder.path().c_str(), 0555);
     EXPECT_FALSE(RewritePerformanceFile(path, quizzes, ""));
     ::chmod(folder.path().c_str(), 0755);
+    EXPECT_EQ(ReadBytes(path), old);
+}
+
+TEST(PerformanceRewrite, HistoryBehindALinkKeepsTheLink)
+{
+    ScratchFolder folder;
+    const std::string real = folder.file("synced.dat");
+    const std::string path = folder.file("performance.dat");
+    WriteBytes(real, Record("b", "d1", "1", "0") + Record("a", "d2", "2", "0"));
+    std::filesystem::create_symlink("synced.dat", path);
+    PerformanceReading reading = ReadPerformanceFile(path);
+    ASSERT_EQ(Summary(reading.quizzes), "a: 2/0; b: 1/0");
+    reading.quizzes.erase(reading.quizzes.begin());
+    ASSERT_TRUE(RewritePerformanceFile(path, reading.quizzes, reading.unreadTail));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ReadBytes(real), Record("b", "d1", "1", "0"));
+}
+
+TEST(PerformanceRewrite, ReadOnlyHistoryIsNotReplaced)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("performance.dat");
+    const std::string old = Record("a", "d", "1", "0");
+    WriteBytes(path, old);
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(RewritePerformanceFile(path, {}, ""));
     EXPECT_EQ(ReadBytes(path), old);
 }
 

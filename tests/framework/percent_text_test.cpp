@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 
 TEST(PercentText, RoundsHalvesUpToOneDecimal)
 {

@@ -2,7 +2,7 @@
 // (a shared-mime-info package under $XDG_DATA_HOME/mime/packages), this program's desktop entry under
 // $XDG_DATA_HOME/applications, and that entry as the type's default application in
 // $XDG_CONFIG_HOME/mimeapps.list. Nothing here shows anything or throws: failures are return values,
-// files are replaced whole (temporary file + rename), and other programs' lines are kept as they were.
+// files are replaced whole with ReplaceFile (fwkFile.h), and other programs' lines are kept as they were.
 //
 // The prompt and the settings live in dialogs/UntExtensionCheck.h (RunExtensionCheck), which is what
 // the main window calls.

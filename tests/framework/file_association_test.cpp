@@ -1,4 +1,4 @@
-#include "platform/FileAssociation.h"
+#include "framework/FileAssociation.h"
 #include "platform/XdgFolders.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +300,13 @@ TEST_F(AssociationHome, RefusedWritesStopQuietly)
     fs::create_directories(mimeApps());
     EXPECT_FALSE(RegisterFileAssociation(folders, "/p"));
     EXPECT_TRUE(fs::is_directory(mimeApps()));
+
+    // A read-only mimeapps.list is the user's choice: it stays as it is.
+    fs::remove_all(mimeApps());
+    writeFile(mimeApps(), others);
+    fs::permissions(mimeApps(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(RegisterFileAssociation(folders, "/p"));
+    EXPECT_EQ(readFile(mimeApps()), others);
 
     // A program path that cannot be written into an Exec line writes nothing at all.
     fs::remove_all(root / "data");

@@ -1,17 +1,18 @@
-// A plain drawing surface for the performance graph: it paints nothing itself and forwards its paint
-// requests, mouse movement, mouse releases and size changes to the window that owns it.
+// A plain drawing surface for any window: it paints nothing itself and hands its paint requests, mouse
+// movement (with or without a button held), mouse releases and size changes to the window that owns it.
 #pragma once
 
 #include <QWidget>
 
 class QPainter;
 
-class TPerformancePaintBox : public QWidget {
+class TPaintBox : public QWidget {
     Q_OBJECT
 public:
-    explicit TPerformancePaintBox(QWidget* parent = nullptr);
+    explicit TPaintBox(QWidget* parent = nullptr);
 
 signals:
+    // The painter draws on the box, clipped to the region being repainted.
     void paint(QPainter& painter);
     void mouseMoved(int x, int y);
     void mouseReleased(Qt::MouseButton button, int x, int y);

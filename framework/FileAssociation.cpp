@@ -1,15 +1,14 @@
-#include "platform/FileAssociation.h"
+#include "framework/FileAssociation.h"
 
+#include "framework/fwkFile.h"
 #include "framework/fwkUtilities.h"
 #include "platform/XdgFolders.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -99,73 +98,24 @@ std::string lineEndOf(const std::string& content)
     return "\n";
 }
 
-bool readWholeFile(const std::string& path, std::string& content, bool& exists)
+// A mimeapps.list is a few kilobytes; the cap only stops a read that would never end.
+constexpr size_t kMaxKeyFileBytes = size_t(16) << 20;
+
+// A file that is not there reads as empty; false when it is there but cannot be read (a folder in its
+// place, a link naming nothing, no permission).
+bool readKeyFile(const std::string& path, std::string& content)
 {
-    content.clear();
-    exists = false;
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        // A dangling link or an unreadable folder is not "missing": it cannot be judged.
-        return !ec && !fs::is_symlink(path, ec);
-    }
-    exists = true;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    const FileReadResult result = ReadWholeFile(path, kMaxKeyFileBytes, content);
+    return result == FileReadResult::Ok || result == FileReadResult::Missing;
 }
 
-// Replaces path whole: the new text goes to a temporary file in the same folder, which is renamed over
-// the old one, so a reader never sees half a file. A link is followed, so a linked mimeapps.list stays
-// a link. The old file's permissions are kept; a new file gets rw-r--r--.
-bool replaceFile(const std::string& path, const std::string& content)
+// Replaces path whole, creating the folders it goes in; a link is followed, so a linked mimeapps.list
+// stays a link.
+bool writeFile(const std::string& path, const std::string& content)
 {
     std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec)
-            return false;
-    }
-    fs::create_directories(target.parent_path(), ec);
-    if (ec)
-        return false;
-
-    mode_t mode = 0644;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
-
-    std::string temporary = target.string() + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t written = 0;
-    while (ok && written < content.size()) {
-        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += size_t(n);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(name.data(), target.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(name.data());
-    return ok;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    return !ec && ReplaceFile(path, content);
 }
 
 // An Exec argument in double quotes, as the desktop entry rules ask: ", `, $ and \ escaped with a
@@ -327,8 +277,7 @@ FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders)
     if (folders.configHome.empty() || folders.dataHome.empty())
         return FileAssociationState::Unreadable;
     std::string content;
-    bool exists = false;
-    if (!readWholeFile(folders.configHome + "mimeapps.list", content, exists))
+    if (!readKeyFile(folders.configHome + "mimeapps.list", content))
         return FileAssociationState::Unreadable;
     bool found = false;
     std::string app = FileAssociationDefaultApp(content, kQuizMimeType, found);
@@ -370,17 +319,16 @@ bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::s
 
     const std::string mimeFolder = folders.dataHome + "mime";
     const std::string applicationsFolder = folders.dataHome + "applications";
-    if (!replaceFile(mimeFolder + "/packages/" + kQuizMimePackage, FileAssociationMimePackage()))
+    if (!writeFile(mimeFolder + "/packages/" + kQuizMimePackage, FileAssociationMimePackage()))
         return false;
-    if (!replaceFile(applicationsFolder + "/" + kQuizDesktopEntry, desktopEntry))
+    if (!writeFile(applicationsFolder + "/" + kQuizDesktopEntry, desktopEntry))
         return false;
 
     const std::string mimeApps = folders.configHome + "mimeapps.list";
     std::string content;
-    bool exists = false;
-    if (!readWholeFile(mimeApps, content, exists))
+    if (!readKeyFile(mimeApps, content))
         return false;
-    if (!replaceFile(mimeApps, FileAssociationWithDefaultApp(content, kQuizMimeType, kQuizDesktopEntry)))
+    if (!writeFile(mimeApps, FileAssociationWithDefaultApp(content, kQuizMimeType, kQuizDesktopEntry)))
         return false;
 
     FileAssociationRunTool("update-mime-database", mimeFolder);

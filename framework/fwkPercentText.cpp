@@ -1,4 +1,4 @@
-#include "performance/core/PercentText.h"
+#include "framework/fwkPercentText.h"
 
 #include <array>
 #include <charconv>

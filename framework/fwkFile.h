@@ -1,0 +1,32 @@
+// Reading a program file whole and replacing one whole, with one policy for every such file (settings,
+// performance history, quizzes, desktop files). The bytes read belong to the caller's string; every
+// failure is a return value: nothing here throws, shows or logs anything.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum class FileReadResult {
+    Ok,
+    Missing,    // nothing by that name (nor a link of that name)
+    Unreadable, // no permission, an I/O error, a link naming nothing, or no memory for the bytes
+    NotRegular, // a folder, a pipe, a device, a socket: decided without waiting for anything
+    TooLarge,   // more than the cap bytes, also when the file grew past it while being read
+};
+
+// Reads the regular file at path (a link is followed) into bytes. Never reads more than cap + 1
+// bytes and never blocks on a pipe or device. bytes is empty unless the result is Ok.
+FileReadResult ReadWholeFile(const std::string& path, size_t cap, std::string& bytes);
+
+// Replaces the file at path by bytes: a temporary file in the same folder is written, synced, given
+// the old file's permissions (a new file 0666 less the umask) and renamed over the old one. A link is
+// followed to the file it finally names, which is replaced while the link stays. Refused, with false:
+// a link naming nothing or into a missing folder, a target that is not a regular file, a file without
+// write permission (even for a user who could override it), and any write that fails. After a refusal
+// or failure the old file is as it was and no temporary file is left.
+bool ReplaceFile(const std::string& path, std::string_view bytes);
+
+// Deletes the temporary files a ReplaceFile in folder left behind when its process was killed; those
+// another running writer still holds are left alone.
+void RemoveStaleTemporaryFiles(const std::string& folder);

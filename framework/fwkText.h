@@ -1,0 +1,27 @@
+// Text rules every layer shares: case rules that touch the ASCII letters only, and the conversion
+// between the bytes the program keeps and the UTF-8 text the screen shows. Nothing here fails: every
+// byte string has a screen form, and every screen text has bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// Upper-cases the ASCII letters a to z only; every other byte stays.
+std::string UpperCaseAscii(std::string text);
+
+// Byte-for-byte equality with a-z and A-Z taken as the same letter.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
+bool IsValidUtf8(std::string_view bytes);
+
+// The bytes as UTF-8 for the screen: valid UTF-8 as it is, anything else read as Windows-1252 (whose
+// five undefined bytes stand for the C1 controls of the same number).
+std::string ScreenTextFromBytes(std::string_view bytes);
+
+// The bytes ScreenTextFromBytes shows as `text` (UTF-8). Where two byte strings show alike, the
+// Windows-1252 one is given, as files made on Windows have it; text that Windows-1252 cannot carry
+// comes back as UTF-8. A text that is not valid UTF-8 is no screen text and comes back unchanged.
+std::string BytesFromScreenText(std::string_view text);

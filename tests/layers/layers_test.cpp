@@ -1,0 +1,118 @@
+// The layers of the program, lowest first, and which of them each may include. Every #include of one of the
+// project's own headers in the program's sources must point to its own layer or to one it is allowed to use;
+// a failure names the file, the line and the header.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+// Folder (relative to the source root) → layer. The longest matching folder wins, so app/core is the quiz
+// core although it lies inside app.
+const std::map<std::string, std::string> kLayerOfFolder = {
+    {"platform", "platform"},
+    {"framework", "framework"},
+    {"image", "image"},
+    {"app/core", "quiz core"},
+    {"performance/core", "performance core"},
+    {"platform/qt", "window kit"},
+    {"framework/qt", "window kit"},
+    {"app", "windows"},
+    {"performance", "windows"},
+    {"dialogs", "windows"},
+};
+
+// Layer → the layers its files may include (besides its own).
+const std::map<std::string, std::set<std::string>> kMayInclude = {
+    {"platform", {}},
+    {"framework", {"platform"}},
+    {"image", {"platform", "framework"}},
+    {"quiz core", {"platform", "framework", "image"}},
+    {"performance core", {"platform", "framework"}},
+    {"window kit", {"platform", "framework"}},
+    {"windows", {"platform", "framework", "image", "quiz core", "performance core", "window kit"}},
+};
+
+// The layer a path relative to the source root belongs to; empty when it is in none.
+std::string layerOf(const std::string& relativePath)
+{
+    std::string best;
+    std::string layer;
+    for (const auto& [folder, name] : kLayerOfFolder) {
+        if (relativePath.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) {
+            best = folder;
+            layer = name;
+        }
+    }
+    return layer;
+}
+
+struct Violation {
+    std::string file;
+    int line;
+    std::string header;
+};
+
+// Every include of a project header, in the sources under `root` (app/main.cpp is the program and may
+// include anything).
+std::vector<Violation> findViolations(const fs::path& root)
+{
+    static const std::regex includeLine(R"(^\s*#\s*include\s*"([^"]+)\")");
+    std::vector<Violation> found;
+    for (auto entry = fs::recursive_directory_iterator(root); entry != fs::recursive_directory_iterator(); ++entry) {
+        const std::string file = fs::relative(entry->path(), root).generic_string();
+        const std::string own = layerOf(file);
+        if (entry->is_directory() && entry.depth() == 0 && layerOf(file + "/x.h").empty())
+            entry.disable_recursion_pending(); // build trees, tests and tools are not layers
+        const std::string ext = entry->path().extension().string();
+        if (own.empty() || !entry->is_regular_file() || file == "app/main.cpp" ||
+            (ext != ".h" && ext != ".cpp" && ext != ".inc"))
+            continue;
+        std::ifstream in(entry->path());
+        std::string text;
+        std::smatch match;
+        for (int number = 1; std::getline(in, text); ++number) {
+            if (!std::regex_search(text, match, includeLine))
+                continue;
+            std::string header = match[1];
+            // A bare name is a header beside the file.
+            if (header.find('/') == std::string::npos)
+                header = fs::path(file).parent_path().generic_string() + "/" + header;
+            const std::string target = layerOf(header);
+            if (!target.empty() && target != own && !kMayInclude.at(own).count(target))
+                found.push_back({file, number, match[1]});
+        }
+    }
+    return found;
+}
+} // namespace
+
+TEST(Layers, EveryLayerIncludesOnlyTheLayersBelowIt)
+{
+    const std::vector<Violation> violations = findViolations(ZEB_SOURCE_DIR);
+    for (const Violation& v : violations)
+        ADD_FAILURE() << v.file << ":" << v.line << " includes \"" << v.header << "\" (" << layerOf(v.file)
+                      << " may not use " << layerOf(v.header) << ")";
+}
+
+TEST(Layers, EverySourceFolderHasALayer)
+{
+    // A new top-level folder of program code must be given a layer above, or its includes go unchecked.
+    static const std::set<std::string> notProgram = {"tests", "fuzz", "bench", "tools", "docs", "examples"};
+    for (const auto& entry : fs::directory_iterator(ZEB_SOURCE_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory() || notProgram.count(name) || name.rfind("build", 0) == 0 || name[0] == '.')
+            continue;
+        bool hasCode = false;
+        for (const auto& file : fs::directory_iterator(entry.path()))
+            hasCode = hasCode || file.path().extension() == ".cpp";
+        EXPECT_TRUE(!hasCode || !layerOf(name + "/x.h").empty()) << name << "/ holds code but belongs to no layer";
+    }
+}
