@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-crosextra-carlito)
+# Used by the tests only: text extraction from the manual.
+packages+=(poppler-utils)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libjpeg-turbo-progs giflib-tools)
 fi
