@@ -245,6 +245,7 @@ void TmainForm::CreateMenus()
         return action;
     };
     OpenQuiz1 = makeAction("OpenQuiz1", "&Open Quiz...");
+    OpenQuiz1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Performance1 = makeAction("Performance1", "Performance...");
     N1 = makeSeparator("N1");
     AskQuestionsUntilCorrect1 = makeAction("AskQuestionsUntilCorrect1", "&Ask Questions Until Correct");
@@ -260,11 +261,13 @@ void TmainForm::CreateMenus()
     }
     EndDash = makeSeparator("EndDash");
     Exit1 = makeAction("Exit1", "E&xit");
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("Help1");
     Manual1 = new QAction("&Manual...", this);
     Manual1->setObjectName("Manual1");
+    Manual1->setShortcut(QKeySequence(Qt::Key_F1));
     help->addAction(Manual1);
     About1 = new QAction("&About...", this);
     About1->setObjectName("About1");

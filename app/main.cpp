@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/UntMain.h"
+#include "app/core/CommandLineOptions.h"
 #include "app/core/ProgramUnits.h"
 #include "app/core/QuizCheck.h"
 #include "framework/fwkUtilities.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
     // "--check QUIZ.zeb" checks a quiz for its author without opening a window.
     if (IsQuizCheckCommand(argc, argv))
         return RunQuizCheckCommand(argc, argv, std::cout);
+    // "--help" and "--version" answer on the terminal; a mistyped "--" option ends with a one-line error.
+    if (const std::optional<int> status = RunTerminalOption(CommandLineParameters(), std::cout, std::cerr))
+        return *status;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(appTitle);

@@ -1,7 +1,8 @@
 # cmake --install: the program with Manual.pdf beside it in lib/marvoke-zeb/ (the program opens the
 # manual from its own folder), a bin/marvoke-zeb link to it, and what a Linux desktop looks for: the
-# application menu entry, the icon, the quiz MIME type, and the sample quizzes. The prefix may be given
-# at install time (--prefix ~/.local installs for one user); nothing below fixes it earlier.
+# application menu entry, the icon, the quiz MIME type, the AppStream description, and the sample
+# quizzes. The prefix may be given at install time (--prefix ~/.local installs for one user); nothing
+# below fixes it earlier. Package.cmake packs the same files for Debian.
 include(GNUInstallDirs)
 
 set(ZEB_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/marvoke-zeb)
@@ -23,6 +24,8 @@ install(CODE "
 ")
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/marvoke-zeb.xml DESTINATION ${ZEB_INSTALL_DATA}/mime/packages)
+# What software centres list: the AppStream description of the program, tied to its menu entry.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/marvoke-zeb.metainfo.xml DESTINATION ${ZEB_INSTALL_DATA}/metainfo)
 foreach(size 48 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/marvoke-zeb-${size}.png
           DESTINATION ${ZEB_INSTALL_DATA}/icons/hicolor/${size}x${size}/apps RENAME marvoke-zeb.png)
@@ -62,3 +65,4 @@ install(CODE "
     endif()
   endif()
 ")
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

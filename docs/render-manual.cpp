@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -29,6 +30,7 @@ int paginate(QTextDocument& doc, QPaintDevice& device, QSizeF printable,
     const qreal pageHeight = doc.pageSize().height();
     QFont footerFont("Carlito");
     footerFont.setPointSizeF(8.5);
+    footerFont.setStyleStrategy(QFont::PreferNoShaping);
     for (int page = 0; page < pages; ++page) {
         QPainter* painter = beginPage(page);
         painter->save();
@@ -53,6 +55,11 @@ bool loadDocument(QTextDocument& doc, const QString& source)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(source).absolutePath() + "/"));
+    // Without shaping, Latin text is drawn one glyph per letter: the PDF writer maps a ligature glyph
+    // ("ti", "fi", ...) back to one letter only, which would leave words unsearchable and uncopyable.
+    QFont base("Carlito");
+    base.setStyleStrategy(QFont::PreferNoShaping);
+    doc.setDefaultFont(base);
     doc.setHtml(QString::fromUtf8(file.readAll()));
     return true;
 }
