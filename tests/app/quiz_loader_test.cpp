@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sys/stat.h>
 
 #include "app/core/QuizLoader.h"
 #include "app/core/UntUtils.h"
+#include "support/scratch_support.h"
 
 namespace {
 std::string readQuiz(const std::string& text, quiz& q) { return ReadQuizText(std::make_shared<std::string>(text), q); }
@@ -276,10 +276,10 @@ TEST(QuizLoader, HostileSizesLoadInOnePass)
 
 TEST(QuizLoader, FileLevel)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("quizload-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ScratchFolder scratch;
+    const std::filesystem::path& dir = scratch.path();
     const std::string path = (dir / "World Capitals.zeb").string();
-    std::ofstream(path, std::ios::binary) << "Q\r\n2\r\nA\r\nB\r\n";
+    WriteBytes(path, "Q\r\n2\r\nA\r\nB\r\n");
 
     quiz q;
     q.correctCount = 5;
@@ -294,7 +294,7 @@ TEST(QuizLoader, FileLevel)
     ASSERT_EQ(::mkfifo((dir / "pipe.zeb").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/zero", dir / "zero.zeb");
     const std::string large = (dir / "large.zeb").string();
-    std::ofstream(large, std::ios::binary) << "Q\r\n2\r\nA\r\nB\r\n";
+    WriteBytes(large, "Q\r\n2\r\nA\r\nB\r\n");
     std::filesystem::resize_file(large, uint64_t(kMaxQuizFileBytes) + 1); // sparse: takes no room on disk
     for (const std::string& bad : {(dir / "missing.zeb").string(), dir.string(), std::string("/dev/zero"),
                                    (dir / "pipe.zeb").string(), (dir / "zero.zeb").string(), large}) {
@@ -305,7 +305,6 @@ TEST(QuizLoader, FileLevel)
         EXPECT_EQ(other.questionCount, 0);
         EXPECT_EQ(other.correctCount, 5) << "counters keep their values when the file cannot be opened";
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(QuizLoader, FolderOfAQuizPath)

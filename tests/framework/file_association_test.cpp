@@ -1,57 +1,17 @@
 #include "framework/FileAssociation.h"
 #include "platform/XdgFolders.h"
+#include "support/scratch_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A home of its own: data and config folders, and a PATH holding only fake database tools that write
 // down how they were called.
@@ -59,9 +19,7 @@ class AssociationHome : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("zeb-assoc-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = scratch.path();
         fs::create_directories(root / "bin");
         folders = {(root / "data").string() + "/", (root / "config").string() + "/"};
         dataEnv.emplace("XDG_DATA_HOME", (root / "data").string());
@@ -73,19 +31,19 @@ protected:
         pathEnv.reset();
         configEnv.reset();
         dataEnv.reset();
-        fs::remove_all(root);
     }
 
     void installFakeTool(const std::string& name)
     {
         const fs::path tool = root / "bin" / name;
-        writeFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (root / "calls").string() + "'\necho " + name +
+        WriteBytes(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (root / "calls").string() + "'\necho " + name +
                             " >> '" + (root / "calls").string() + "'\n");
         fs::permissions(tool, fs::perms::owner_all);
     }
 
     fs::path mimeApps() const { return root / "config" / "mimeapps.list"; }
 
+    ScratchFolder scratch;
     fs::path root;
     FileAssociationFolders folders;
     std::optional<ScopedEnv> dataEnv, configEnv, pathEnv;
@@ -208,8 +166,8 @@ TEST(FileAssociationDesktopEntry, ExecPassesTheFileAsFirstArgument)
 TEST(FileAssociationDesktopEntry, InstalledFilesMatchTheRegisteredOnes)
 {
     const fs::path resources = fs::path(ZEB_SOURCE_DIR) / "resources";
-    EXPECT_EQ(readFile(resources / "marvoke-zeb.xml"), FileAssociationMimePackage());
-    std::string installed = readFile(resources / "marvoke-zeb.desktop.in");
+    EXPECT_EQ(ReadBytes(resources / "marvoke-zeb.xml"), FileAssociationMimePackage());
+    std::string installed = ReadBytes(resources / "marvoke-zeb.desktop.in");
     const std::string placeholder = "@ZEB_EXEC@";
     ASSERT_NE(installed.find(placeholder), std::string::npos);
     installed.replace(installed.find(placeholder), placeholder.size(), "\"/p\"");
@@ -232,7 +190,7 @@ TEST_F(AssociationHome, StatesOfTheDefaultApplication)
         {"[Default Applications]\napplication/x-marvoke-zeb=\n", FileAssociationState::Other},
     };
     for (const auto& c : cases) {
-        writeFile(mimeApps(), c.text);
+        WriteBytes(mimeApps(), c.text);
         EXPECT_EQ(ReadFileAssociation(folders), c.state) << c.text;
     }
     fs::remove(mimeApps());
@@ -247,18 +205,18 @@ TEST_F(AssociationHome, RegisteringWritesAllThreeAndRefreshesTheDatabases)
     installFakeTool("update-desktop-database");
     const std::string others = "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
                                "text/html=web.desktop\napplication/x-marvoke-zeb=ed.desktop\nimage/png=view.desktop\n";
-    writeFile(mimeApps(), others);
+    WriteBytes(mimeApps(), others);
 
     ASSERT_TRUE(RegisterFileAssociation(folders, "/opt/zeb/marvoke-zeb"));
 
-    EXPECT_EQ(readFile(root / "data/mime/packages/marvoke-zeb.xml"), FileAssociationMimePackage());
-    EXPECT_EQ(readFile(root / "data/applications/marvoke-zeb.desktop"),
+    EXPECT_EQ(ReadBytes(root / "data/mime/packages/marvoke-zeb.xml"), FileAssociationMimePackage());
+    EXPECT_EQ(ReadBytes(root / "data/applications/marvoke-zeb.desktop"),
               FileAssociationDesktopEntry("/opt/zeb/marvoke-zeb"));
-    EXPECT_EQ(readFile(mimeApps()), "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
+    EXPECT_EQ(ReadBytes(mimeApps()), "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
                                     "text/html=web.desktop\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n"
                                     "image/png=view.desktop\n");
     EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Ours);
-    EXPECT_EQ(readFile(root / "calls"), (root / "data/mime").string() + "\nupdate-mime-database\n" +
+    EXPECT_EQ(ReadBytes(root / "calls"), (root / "data/mime").string() + "\nupdate-mime-database\n" +
                                             (root / "data/applications").string() + "\nupdate-desktop-database\n");
     for (const auto& entry : fs::directory_iterator(root / "config"))
         EXPECT_EQ(entry.path().filename(), "mimeapps.list") << "no temporary file left behind";
@@ -275,24 +233,24 @@ TEST_F(AssociationHome, RegisteringWithoutTheToolsOrFoldersStillWorks)
 
 TEST_F(AssociationHome, LinkedMimeAppsStaysALink)
 {
-    writeFile(root / "dotfiles/mimeapps.list", "[Default Applications]\ntext/plain=ed.desktop\n");
+    WriteBytes(root / "dotfiles/mimeapps.list", "[Default Applications]\ntext/plain=ed.desktop\n");
     fs::create_directories(root / "config");
     fs::create_symlink(root / "dotfiles/mimeapps.list", mimeApps());
     ASSERT_TRUE(RegisterFileAssociation(folders, "/p"));
     EXPECT_TRUE(fs::is_symlink(mimeApps()));
-    EXPECT_EQ(readFile(root / "dotfiles/mimeapps.list"),
+    EXPECT_EQ(ReadBytes(root / "dotfiles/mimeapps.list"),
               "[Default Applications]\ntext/plain=ed.desktop\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n");
 }
 
 TEST_F(AssociationHome, RefusedWritesStopQuietly)
 {
     const std::string others = "[Default Applications]\napplication/x-marvoke-zeb=ed.desktop\n";
-    writeFile(mimeApps(), others);
+    WriteBytes(mimeApps(), others);
 
     // The data folder is a plain file: nothing can be created under it, and nothing further is written.
-    writeFile(root / "data", "not a folder");
+    WriteBytes(root / "data", "not a folder");
     EXPECT_FALSE(RegisterFileAssociation(folders, "/p"));
-    EXPECT_EQ(readFile(mimeApps()), others);
+    EXPECT_EQ(ReadBytes(mimeApps()), others);
 
     // mimeapps.list cannot be read: the MIME package and entry are written, the list is left alone.
     fs::remove(root / "data");
@@ -303,10 +261,10 @@ TEST_F(AssociationHome, RefusedWritesStopQuietly)
 
     // A read-only mimeapps.list is the user's choice: it stays as it is.
     fs::remove_all(mimeApps());
-    writeFile(mimeApps(), others);
+    WriteBytes(mimeApps(), others);
     fs::permissions(mimeApps(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_FALSE(RegisterFileAssociation(folders, "/p"));
-    EXPECT_EQ(readFile(mimeApps()), others);
+    EXPECT_EQ(ReadBytes(mimeApps()), others);
 
     // A program path that cannot be written into an Exec line writes nothing at all.
     fs::remove_all(root / "data");
@@ -317,10 +275,10 @@ TEST_F(AssociationHome, RefusedWritesStopQuietly)
 TEST_F(AssociationHome, RunToolReportsOnlyAStartedSuccessfulTool)
 {
     installFakeTool("update-mime-database");
-    writeFile(root / "bin/failing-tool", "#!/bin/sh\nexit 3\n");
+    WriteBytes(root / "bin/failing-tool", "#!/bin/sh\nexit 3\n");
     fs::permissions(root / "bin/failing-tool", fs::perms::owner_all);
     EXPECT_TRUE(FileAssociationRunTool("update-mime-database", "a b; rm -rf x"));
-    EXPECT_EQ(readFile(root / "calls"), "a b; rm -rf x\nupdate-mime-database\n") << "one argument, no shell";
+    EXPECT_EQ(ReadBytes(root / "calls"), "a b; rm -rf x\nupdate-mime-database\n") << "one argument, no shell";
     EXPECT_FALSE(FileAssociationRunTool("failing-tool", "x"));
     EXPECT_FALSE(FileAssociationRunTool("no-such-tool", "x"));
 }

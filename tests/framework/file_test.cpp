@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "scratch_support.h"
+#include "support/scratch_support.h"
 
 namespace fs = std::filesystem;
 
@@ -66,9 +66,9 @@ protected:
 
 TEST_F(FileTest, ReadWholeFileCases)
 {
-    WriteWholeFile(at("text"), "line one\r\nline two");
-    WriteWholeFile(at("empty"), "");
-    WriteWholeFile(at("ten"), "0123456789");
+    WriteBytes(at("text"), "line one\r\nline two");
+    WriteBytes(at("empty"), "");
+    WriteBytes(at("ten"), "0123456789");
     fs::create_directory(at("folder"));
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0); // no writer: opening it to read would wait forever
     fs::create_symlink(at("text"), at("link to text"));
@@ -113,7 +113,7 @@ TEST_F(FileTest, ReadWholeFileWithoutPermission)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root, which reads a file whatever its permissions: this case cannot be made";
-    WriteWholeFile(at("secret"), "x");
+    WriteBytes(at("secret"), "x");
     ::chmod(at("secret").c_str(), 0);
     std::string bytes;
     EXPECT_EQ(ReadWholeFile(at("secret"), 100, bytes), FileReadResult::Unreadable);
@@ -125,16 +125,16 @@ TEST_F(FileTest, ReplaceFileWritesNewAndKeepsModes)
     const bool created = ReplaceFile(at("new"), "fresh");
     ::umask(oldMask);
     ASSERT_TRUE(created);
-    EXPECT_EQ(ReadWholeFile(at("new")), "fresh");
+    EXPECT_EQ(ReadBytes(at("new")), "fresh");
     EXPECT_EQ(modeOf(at("new")), 0640u) << "0666 less the umask";
 
-    WriteWholeFile(at("kept"), "old");
+    WriteBytes(at("kept"), "old");
     ::chmod(at("kept").c_str(), 0604);
     ASSERT_TRUE(ReplaceFile(at("kept"), std::string("new\0bytes", 9)));
-    EXPECT_EQ(ReadWholeFile(at("kept")), std::string("new\0bytes", 9));
+    EXPECT_EQ(ReadBytes(at("kept")), std::string("new\0bytes", 9));
     EXPECT_EQ(modeOf(at("kept")), 0604u);
     ASSERT_TRUE(ReplaceFile(at("kept"), ""));
-    EXPECT_EQ(ReadWholeFile(at("kept")), "");
+    EXPECT_EQ(ReadBytes(at("kept")), "");
     EXPECT_EQ(listing(scratch.root() / "files"), "kept new") << "no temporary file left";
 }
 
@@ -142,7 +142,7 @@ TEST_F(FileTest, ReplaceFileFollowsLinksAndKeepsThem)
 {
     fs::create_directory(scratch.root() / "dotfiles");
     const fs::path real = scratch.root() / "dotfiles" / "real";
-    WriteWholeFile(real, "old");
+    WriteBytes(real, "old");
     ::chmod(real.c_str(), 0640);
     // A relative link to a relative link to the file.
     fs::create_symlink("../dotfiles/real", scratch.root() / "files" / "middle");
@@ -151,7 +151,7 @@ TEST_F(FileTest, ReplaceFileFollowsLinksAndKeepsThem)
     ASSERT_TRUE(ReplaceFile(at("link"), "new"));
     EXPECT_TRUE(fs::is_symlink(at("link")));
     EXPECT_TRUE(fs::is_symlink(at("middle")));
-    EXPECT_EQ(ReadWholeFile(real), "new");
+    EXPECT_EQ(ReadBytes(real), "new");
     EXPECT_EQ(modeOf(real), 0640u);
     EXPECT_EQ(listing(scratch.root() / "dotfiles"), "real");
     EXPECT_EQ(listing(scratch.root() / "files"), "link middle");
@@ -159,7 +159,7 @@ TEST_F(FileTest, ReplaceFileFollowsLinksAndKeepsThem)
 
 TEST_F(FileTest, ReplaceFileRefusals)
 {
-    WriteWholeFile(at("read-only"), "old");
+    WriteBytes(at("read-only"), "old");
     ::chmod(at("read-only").c_str(), 0444);
     fs::create_directory(at("folder"));
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0);
@@ -172,7 +172,7 @@ TEST_F(FileTest, ReplaceFileRefusals)
     EXPECT_FALSE(ReplaceFile((scratch.root() / "no folder" / "file").string(), "new"));
 
     // Nothing changed, nothing was created: not what the dangling link names, no temporary file.
-    EXPECT_EQ(ReadWholeFile(at("read-only")), "old") << "read-only even for root";
+    EXPECT_EQ(ReadBytes(at("read-only")), "old") << "read-only even for root";
     EXPECT_EQ(modeOf(at("read-only")), 0444u);
     EXPECT_TRUE(fs::is_empty(at("folder")));
     EXPECT_EQ(listing(scratch.root() / "files"), "dangling fifo folder into a missing folder loop read-only");
@@ -180,16 +180,16 @@ TEST_F(FileTest, ReplaceFileRefusals)
 
     if (::geteuid() != 0) {
         // Write bits the user does not have: the owner's bit is what counts for the owner.
-        WriteWholeFile(at("others may write"), "old");
+        WriteBytes(at("others may write"), "old");
         ::chmod(at("others may write").c_str(), 0466);
         EXPECT_FALSE(ReplaceFile(at("others may write"), "new"));
-        EXPECT_EQ(ReadWholeFile(at("others may write")), "old");
+        EXPECT_EQ(ReadBytes(at("others may write")), "old");
     }
 }
 
 TEST_F(FileTest, FailedWriteLeavesOldFileAndNoTemporaryFile)
 {
-    WriteWholeFile(at("file"), "old contents");
+    WriteBytes(at("file"), "old contents");
     // A file size limit makes the write of the temporary file fail halfway.
     rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -202,7 +202,7 @@ TEST_F(FileTest, FailedWriteLeavesOldFileAndNoTemporaryFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(replaced);
-    EXPECT_EQ(ReadWholeFile(at("file")), "old contents");
+    EXPECT_EQ(ReadBytes(at("file")), "old contents");
     EXPECT_EQ(listing(scratch.root() / "files"), "file");
 }
 
@@ -211,12 +211,12 @@ TEST_F(FileTest, StaleTemporaryFilesGoAndLiveOnesStay)
     const fs::path folder = scratch.root() / "files";
     for (const char* name : {".settings.ini.zeb-tmp-AbC123", ".performance.dat.zeb-tmp-x9Y8z7", ".settings.ini.a1B2c3",
                              "settings.ini", "plain.zeb-tmp-abcdef", ".a.zeb-tmp-abc", ".a.zeb-tmp-abcde!"})
-        WriteWholeFile(folder / name, "x");
+        WriteBytes(folder / name, "x");
     fs::create_directory(folder / ".folder.zeb-tmp-abcdef");
     fs::create_symlink(folder / "settings.ini", folder / ".link.zeb-tmp-abcdef");
 
     // Another instance still writing: it holds the lock on its temporary file.
-    WriteWholeFile(folder / ".settings.ini.zeb-tmp-LiVe00", "half");
+    WriteBytes(folder / ".settings.ini.zeb-tmp-LiVe00", "half");
     const int live = ::open((folder / ".settings.ini.zeb-tmp-LiVe00").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
@@ -231,7 +231,7 @@ TEST_F(FileTest, StaleTemporaryFilesGoAndLiveOnesStay)
 TEST_F(FileTest, StartingTheSettingsClearsStaleTemporaryFiles)
 {
     fs::create_directories(scratch.userDataFolder());
-    WriteWholeFile(scratch.userDataFolder() + ".performance.dat.zeb-tmp-Qw3rTy", "half a history");
+    WriteBytes(scratch.userDataFolder() + ".performance.dat.zeb-tmp-Qw3rTy", "half a history");
     StartIni();
     StopIni();
     EXPECT_TRUE(fs::is_empty(scratch.userDataFolder()));

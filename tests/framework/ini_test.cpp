@@ -6,7 +6,7 @@
 
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
-#include "scratch_support.h"
+#include "support/scratch_support.h"
 
 namespace fs = std::filesystem;
 using IniText::FindValue;
@@ -143,7 +143,7 @@ TEST_F(IniTest, NoFileAnywhereGivesDefaultsAndTheFirstWriteCreatesTheUsersFile)
     WriteIniInt("Size", "Left", -20);
     WriteIniBool("Extension", "Check", false);
     WriteIniString("File History", "File1", "/home/u/quiz one.zeb");
-    EXPECT_EQ(ReadWholeFile(userFile()), "[Size]\r\nLeft=-20\r\n\r\n[Extension]\r\nCheck=No\r\n\r\n"
+    EXPECT_EQ(ReadBytes(userFile()), "[Size]\r\nLeft=-20\r\n\r\n[Extension]\r\nCheck=No\r\n\r\n"
                                          "[File History]\r\nFile1=/home/u/quiz one.zeb\r\n");
     EXPECT_EQ(ReadIniInt("size", "left", 0), -20);
     EXPECT_FALSE(ReadIniBool("Extension", "Check", true));
@@ -154,20 +154,20 @@ TEST_F(IniTest, NoFileAnywhereGivesDefaultsAndTheFirstWriteCreatesTheUsersFile)
 
 TEST_F(IniTest, ShippedFileServesReadsUntilTheFirstWrite)
 {
-    WriteWholeFile(shippedFile(), "[Options]\r\nReask Questions=No\r\n[Size]\r\nLeft=5\r\n");
+    WriteBytes(shippedFile(), "[Options]\r\nReask Questions=No\r\n[Size]\r\nLeft=5\r\n");
     EXPECT_EQ(ReadIniString("Options", "Reask Questions", "Yes"), "No");
     EXPECT_EQ(ReadIniInt("Size", "Left", 0), 5);
     WriteIniInt("Size", "Top", 9);
     EXPECT_EQ(ReadIniString("Options", "Reask Questions", "Yes"), "Yes");
     EXPECT_EQ(ReadIniInt("Size", "Left", 0), 0);
     EXPECT_EQ(ReadIniInt("Size", "Top", 0), 9);
-    EXPECT_EQ(ReadWholeFile(shippedFile()), "[Options]\r\nReask Questions=No\r\n[Size]\r\nLeft=5\r\n");
+    EXPECT_EQ(ReadBytes(shippedFile()), "[Options]\r\nReask Questions=No\r\n[Size]\r\nLeft=5\r\n");
 }
 
 TEST_F(IniTest, NothingIsCached)
 {
     WriteIniString("A", "k", "1");
-    WriteWholeFile(userFile(), "[A]\nk=changed outside\n");
+    WriteBytes(userFile(), "[A]\nk=changed outside\n");
     EXPECT_EQ(ReadIniString("A", "k", ""), "changed outside");
     fs::remove(userFile());
     EXPECT_EQ(ReadIniString("A", "k", "gone"), "gone");
@@ -175,7 +175,7 @@ TEST_F(IniTest, NothingIsCached)
 
 TEST_F(IniTest, TypedReads)
 {
-    WriteWholeFile(userFile(), "[B]\nyes=yes\nYES=x\nup=YES\nmixed= Yes \nno=no\nNO2=NO\none=1\ntrue=true\nempty=\n"
+    WriteBytes(userFile(), "[B]\nyes=yes\nYES=x\nup=YES\nmixed= Yes \nno=no\nNO2=NO\none=1\ntrue=true\nempty=\n"
                                "[I]\nminus=-\nplus=+5\nsuffix=5x\ninner=1 2\nbig=2147483648\nsmall=-2147483649\n"
                                "max=2147483647\nmin=-2147483648\nzero=-0\nneg=-20\npadded= 0012 \nhex=0x10\n");
     struct BoolRow {
@@ -224,12 +224,12 @@ TEST_F(IniTest, RefusedWritesThrowAndLeaveTheFileAlone)
 
 TEST_F(IniTest, RewriteKeepsPermissionsAndLinks)
 {
-    WriteWholeFile(scratch.root() / "real.ini", "[A]\r\nk=1\r\n");
+    WriteBytes(scratch.root() / "real.ini", "[A]\r\nk=1\r\n");
     ::chmod((scratch.root() / "real.ini").c_str(), 0640);
     fs::create_symlink(scratch.root() / "real.ini", userFile());
     WriteIniString("A", "k", "2");
     EXPECT_TRUE(fs::is_symlink(userFile()));
-    EXPECT_EQ(ReadWholeFile(scratch.root() / "real.ini"), "[A]\r\nk=2\r\n");
+    EXPECT_EQ(ReadBytes(scratch.root() / "real.ini"), "[A]\r\nk=2\r\n");
     EXPECT_EQ(fs::status(scratch.root() / "real.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -258,10 +258,10 @@ TEST_F(IniTest, HostileFileIsReadAndKept)
 {
     std::string hostile = "[A]\r\n" + std::string(1 << 20, 'x') + "\r\n=\r\n[\r\n]\r\n\xFF\xFE\r\nk=" +
                           std::string(100000, 'v') + "\r\n";
-    WriteWholeFile(userFile(), hostile);
+    WriteBytes(userFile(), hostile);
     EXPECT_EQ(ReadIniString("A", "k", ""), std::string(2047, 'v'));
     WriteIniString("A", "other", "1");
-    const std::string after = ReadWholeFile(userFile());
+    const std::string after = ReadBytes(userFile());
     EXPECT_EQ(after.substr(0, after.size() - 9), hostile);
     EXPECT_EQ(after.substr(after.size() - 9), "other=1\r\n");
 }

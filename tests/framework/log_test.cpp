@@ -5,7 +5,7 @@
 
 #include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
-#include "scratch_support.h"
+#include "support/scratch_support.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,7 @@ protected:
         SetCommandLine(GetExecutablePath(), parameters);
         StartLog();
     }
-    std::string logText() const { return ReadWholeFile(scratch.userDataFolder() + "results.log"); }
+    std::string logText() const { return ReadBytes(scratch.userDataFolder() + "results.log"); }
     static std::string startLine() { return "Application \"" + GetExecutablePath() + "\" started on "; }
 
     ScratchHome scratch;
@@ -53,7 +53,7 @@ bool isCLocaleStamp(const std::string& stamp)
 TEST_F(LogTest, WithoutSwitchesNothingIsWrittenAndTheOldLogGoes)
 {
     fs::create_directories(scratch.userDataFolder());
-    WriteWholeFile(scratch.userDataFolder() + "results.log", "from the last run\r\n");
+    WriteBytes(scratch.userDataFolder() + "results.log", "from the last run\r\n");
     start({"quiz.zeb", "-logLow2"});
     RegisterVersion("fwkOther - Version 2.0");
     EXPECT_EQ(LogFilePath(), scratch.userDataFolder() + "results.log");
@@ -109,12 +109,12 @@ TEST_F(LogTest, StampUsesTheLocaleDateAndTimeFormats)
 TEST_F(LogTest, LogToDesktop)
 {
     fs::create_directories(scratch.home() + "/Desktop");
-    WriteWholeFile(scratch.home() + "/Desktop/results.log", "old");
+    WriteBytes(scratch.home() + "/Desktop/results.log", "old");
     start({"-logtodesktop"});
     EXPECT_EQ(LogFilePath(), scratch.home() + "/Desktop/results.log");
     EXPECT_FALSE(fs::exists(LogFilePath()));
     WriteLog("on the desktop");
-    EXPECT_NE(ReadWholeFile(LogFilePath()).find("on the desktop\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(LogFilePath()).find("on the desktop\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(scratch.userDataFolder() + "results.log"));
 }
 

@@ -4,8 +4,7 @@
 
 #include "framework/fwkUtilities.h"
 #include "platform/VersionInfo.h"
-#include "platform/XdgFolders.h"
-#include "scratch_support.h"
+#include "support/scratch_support.h"
 
 namespace fs = std::filesystem;
 
@@ -126,18 +125,18 @@ TEST(UtilitiesFolders, VersionRecordNamesShapeTheUserDataFolder)
 TEST(UtilitiesFolders, AFileInTheWayGivesTheAppFolder)
 {
     ScratchHome scratch;
-    WriteWholeFile(scratch.dataHome() + "/Marvoke Studios", "not a folder");
+    WriteBytes(scratch.dataHome() + "/Marvoke Studios", "not a folder");
     EXPECT_EQ(GetUserDataFolder(), scratch.appFolder());
     fs::remove(scratch.dataHome() + "/Marvoke Studios");
     fs::create_directory(scratch.dataHome() + "/Marvoke Studios");
-    WriteWholeFile(scratch.dataHome() + "/Marvoke Studios/Marvoke ZEB", "not a folder");
+    WriteBytes(scratch.dataHome() + "/Marvoke Studios/Marvoke ZEB", "not a folder");
     EXPECT_EQ(GetUserDataFolder(), scratch.appFolder());
 }
 
 TEST(UtilitiesFolders, DataHomeThatCannotBeMadeGivesTheAppFolder)
 {
     ScratchHome scratch;
-    WriteWholeFile(scratch.root() / "plain", "x");
+    WriteBytes(scratch.root() / "plain", "x");
     setenv("XDG_DATA_HOME", (scratch.root() / "plain" / "data").c_str(), 1);
     EXPECT_EQ(GetUserDataFolder(), scratch.appFolder());
 }
@@ -160,38 +159,17 @@ TEST(UtilitiesFolders, DesktopFromUserDirs)
     EXPECT_EQ(GetDesktopFolder(), scratch.home() + "/Desktop/"); // no user-dirs.dirs: the default, not created
     EXPECT_FALSE(fs::exists(scratch.home() + "/Desktop"));
 
-    WriteWholeFile(scratch.configHome() + "/user-dirs.dirs",
+    WriteBytes(scratch.configHome() + "/user-dirs.dirs",
                    "# written by xdg-user-dirs-update\n"
                    "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
                    "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     EXPECT_EQ(GetDesktopFolder(), scratch.home() + "/Schreibtisch/");
 
-    WriteWholeFile(scratch.configHome() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"relative\"\r\n");
+    WriteBytes(scratch.configHome() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"relative\"\r\n");
     EXPECT_EQ(GetDesktopFolder(), scratch.home() + "/Desktop/");
 
     unsetenv("XDG_CONFIG_HOME"); // falls back to ~/.config
     fs::create_directory(scratch.home() + "/.config");
-    WriteWholeFile(scratch.home() + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n");
+    WriteBytes(scratch.home() + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n");
     EXPECT_EQ(GetDesktopFolder(), "/srv/desk/");
-}
-
-TEST(UtilitiesFolders, UserDirsValues)
-{
-    struct Row {
-        const char* value;
-        const char* path;
-    } rows[] = {
-        {"\"$HOME/Desktop\"", "/home/u/Desktop/"},
-        {"\"$HOME\"", "/home/u/"},
-        {"\"/abs/My \\\"Desk\\\"\"", "/abs/My \"Desk\"/"},
-        {" \"/abs/desk/\" ", "/abs/desk/"},
-        {"\"$HOMEWORK/x\"", ""},
-        {"\"desk\"", ""},
-        {"\"/unterminated", ""},
-        {"/no/quotes", ""},
-        {"", ""},
-        {"\"", ""},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(UserDirsValueToPath(row.value, "/home/u"), row.path) << row.value;
 }

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, BitmapFamilyConformance, ::testing::ValuesIn(kF
 // quietly use the default.
 TEST(ConformanceCorpus, TakenFromTheVariableElseBesideTheSources)
 {
-    TempFolder folder;
+    PictureFolder folder;
     // Located folders come back with links resolved.
     const std::string base = std::filesystem::canonical(folder.path()).string() + "/";
     const std::string fallback = base + "shared/conformance";

@@ -15,7 +15,7 @@ namespace {
 class FastPaths : public ::testing::Test {
 protected:
     ImageUnitsScope units;
-    TempFolder folder;
+    PictureFolder folder;
     std::mt19937 random{20240601};
 
     Bytes randomBytes(size_t count, int top = 256)

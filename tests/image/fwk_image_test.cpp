@@ -14,7 +14,7 @@ namespace {
 class ImageUnit : public ::testing::Test {
 protected:
     ImageUnitsScope units;
-    TempFolder folder;
+    PictureFolder folder;
 };
 
 TEST_F(ImageUnit, StartKeepsTheClipboardFormatName)
@@ -124,7 +124,7 @@ TEST_F(ImageUnit, DispatchFollowsTheExtensionTable)
 
 TEST_F(ImageUnit, ExtensionComesFromTheFileNamePartOnly)
 {
-    std::filesystem::create_directories(folder.path() + "pics.bmp");
+    std::filesystem::create_directories(folder.folder() + "pics.bmp");
     const std::string path = folder.write("pics.bmp/photo", Bytes(300, 'X'));
     DecodedList decoded(path);
     EXPECT_FALSE(decoded.first->invalid);
@@ -132,7 +132,7 @@ TEST_F(ImageUnit, ExtensionComesFromTheFileNamePartOnly)
     // A backslash separates folders too, as in names written on Windows.
     imageData* list = nullptr;
     NewImageFrame(list);
-    DecodeByExtension(folder.path() + "x.bmp\\photo", list, 0, 0);
+    DecodeByExtension(folder.folder() + "x.bmp\\photo", list, 0, 0);
     EXPECT_FALSE(list->invalid);
     FreeImage(list);
 }
@@ -164,7 +164,7 @@ TEST_F(ImageUnit, LoadImageReusesTheFirstRecordOrCreatesOne)
     FreeImage(list);
 
     // A file that cannot be opened leaves the new record empty.
-    LoadImage(folder.path() + "missing.bmp", list);
+    LoadImage(folder.folder() + "missing.bmp", list);
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->invalid);
     EXPECT_EQ(list->width, 0);

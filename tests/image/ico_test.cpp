@@ -10,7 +10,7 @@ namespace {
 class IcoDecoder : public ::testing::Test {
 protected:
     ImageUnitsScope units;
-    TempFolder folder;
+    PictureFolder folder;
     std::unique_ptr<DecodedList> decode(const Bytes& bytes, const char* name = "icon.ico")
     {
         return std::make_unique<DecodedList>(folder.write(name, bytes));

@@ -1,12 +1,7 @@
 #include "image_builder_support.h"
 
 #include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-
-#include <unistd.h>
 
 void Put16(Bytes& out, uint32_t value)
 {
@@ -254,26 +249,10 @@ Bytes TgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, ui
     return out;
 }
 
-TempFolder::TempFolder()
+std::string PictureFolder::write(const std::string& name, const Bytes& bytes) const
 {
-    static std::atomic<int> counter{0};
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("zeb-image-files-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(folder);
-    path_ = folder.string() + "/";
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-}
-
-std::string TempFolder::write(const std::string& name, const Bytes& bytes) const
-{
-    const std::string full = path_ + name;
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string full = file(name);
+    WriteBytes(full, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return full;
 }
 

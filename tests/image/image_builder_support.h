@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/fwkImage.h"
+#include "support/scratch_support.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -75,18 +76,10 @@ Bytes PcxPalette(const std::vector<uint32_t>& colours);
 
 Bytes TgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor, uint8_t idLength = 0);
 
-// A temporary folder that removes itself; write() puts bytes in a file there and returns its path.
-class TempFolder {
+// A scratch folder for picture files: write() puts bytes in a file there and returns its path.
+class PictureFolder : public ScratchFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string path() const { return path_; }
     std::string write(const std::string& name, const Bytes& bytes) const;
-
-private:
-    std::string path_;
 };
 
 // LoadImage on a new list, released by the holder.

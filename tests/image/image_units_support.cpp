@@ -1,10 +1,5 @@
 #include "image_units_support.h"
 
-#include <atomic>
-#include <filesystem>
-
-#include <unistd.h>
-
 #include "framework/fwkDataFile.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageGIF.h"
@@ -12,13 +7,7 @@
 
 ImageUnitsScope::ImageUnitsScope()
 {
-    static std::atomic<int> scopeCounter{0};
-    std::error_code error;
-    const auto folder = std::filesystem::temp_directory_path(error) /
-                        ("zeb-image-test-" + std::to_string(::getpid()) + "-" + std::to_string(++scopeCounter));
-    std::filesystem::create_directories(folder, error);
-    dataFolder_ = folder.string() + "/";
-    StartDataFileAt(dataFolder_);
+    StartDataFileAt(dataFolder_.folder());
     StartImageJPG();
     StartImageGIF();
     StartImage();
@@ -30,6 +19,4 @@ ImageUnitsScope::~ImageUnitsScope()
     StopImageGIF();
     StopImageJPG();
     StopDataFile();
-    std::error_code error;
-    std::filesystem::remove_all(dataFolder_, error);
 }

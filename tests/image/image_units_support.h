@@ -2,7 +2,7 @@
 // stops them again when it goes out of scope, so a test decodes exactly as the program does.
 #pragma once
 
-#include <string>
+#include "support/scratch_support.h"
 
 class ImageUnitsScope {
 public:
@@ -12,5 +12,5 @@ public:
     ImageUnitsScope& operator=(const ImageUnitsScope&) = delete;
 
 private:
-    std::string dataFolder_;
+    ScratchFolder dataFolder_;
 };

@@ -10,7 +10,7 @@ namespace {
 class PcxDecoder : public ::testing::Test {
 protected:
     ImageUnitsScope units;
-    TempFolder folder;
+    PictureFolder folder;
     std::unique_ptr<DecodedList> decode(const Bytes& bytes)
     {
         return std::make_unique<DecodedList>(folder.write("picture.pcx", bytes));

@@ -9,7 +9,7 @@ namespace {
 class TgaDecoder : public ::testing::Test {
 protected:
     ImageUnitsScope units;
-    TempFolder folder;
+    PictureFolder folder;
     std::unique_ptr<DecodedList> decode(const Bytes& bytes)
     {
         return std::make_unique<DecodedList>(folder.write("picture.tga", bytes));

@@ -2,7 +2,7 @@
 
 #include "framework/fwkUtilities.h"
 #include "performance/core/PerformanceFile.h"
-#include "performance_scratch_support.h"
+#include "support/scratch_support.h"
 
 #include <map>
 #include <random>

@@ -5,12 +5,12 @@
 #include "image/fwkImage.h"
 #include "image/fwkImageGIF.h"
 #include "image/fwkImageJPG.h"
+#include "support/scratch_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kExamples = fs::path(ZEB_SOURCE_DIR) / "examples";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string upper(std::string text)
 {
@@ -102,7 +94,7 @@ public:
 
 TEST(SampleQuiz, UsesEveryFeatureWithWindowsLineEnds)
 {
-    const std::string content = readFile(kExamples / "general-knowledge.zeb");
+    const std::string content = ReadBytes(kExamples / "general-knowledge.zeb");
     ASSERT_FALSE(content.empty());
     for (size_t i = 0; i < content.size(); ++i) {
         if (content[i] == '\n') {
@@ -161,7 +153,7 @@ TEST(SampleQuiz, EveryPictureDecodes)
         {"pictures/hexagon.tga", {100, 100, 50, 50, 0x78AAF0, 0}},
     };
     const PictureUnits units;
-    for (const SampleQuestion& q : readSample(readFile(kExamples / "general-knowledge.zeb"))) {
+    for (const SampleQuestion& q : readSample(ReadBytes(kExamples / "general-knowledge.zeb"))) {
         const std::string name = pictureOf(q.text);
         if (name.empty())
             continue;

@@ -4,9 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+
+#include "support/scratch_support.h"
 
 namespace fs = std::filesystem;
 
@@ -19,14 +18,6 @@ std::string shellQuoted(const std::string& text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 } // namespace
 
 TEST(Install, PutsTheProgramManualMenuEntryIconAndFileType)
@@ -36,12 +27,12 @@ TEST(Install, PutsTheProgramManualMenuEntryIconAndFileType)
     ASSERT_TRUE(fs::exists(binary / "marvoke-zeb")) << binary;
     ASSERT_TRUE(fs::exists(binary / "Manual.pdf")) << binary;
 
-    const fs::path stage = fs::temp_directory_path() / ("zeb-install-" + std::to_string(::getpid()));
-    fs::remove_all(stage);
+    const ScratchFolder scratch;
+    const fs::path stage = scratch.path() / "stage";
     const std::string command = "DESTDIR=" + shellQuoted(stage.string()) + " cmake --install " +
                                 shellQuoted(binary.string()) + " --prefix '/opt/marvoke zeb' > " +
                                 shellQuoted(stage.string() + ".log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(stage.string() + ".log");
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(stage.string() + ".log");
 
     const fs::path prefix = stage / "opt/marvoke zeb";
     const fs::path program = prefix / "lib/marvoke-zeb/marvoke-zeb";
@@ -50,7 +41,7 @@ TEST(Install, PutsTheProgramManualMenuEntryIconAndFileType)
     ASSERT_TRUE(fs::is_symlink(prefix / "bin/marvoke-zeb"));
     EXPECT_TRUE(fs::equivalent(prefix / "bin/marvoke-zeb", program));
 
-    const std::string entry = readFile(prefix / "share/applications/marvoke-zeb.desktop");
+    const std::string entry = ReadBytes(prefix / "share/applications/marvoke-zeb.desktop");
     EXPECT_NE(entry.find("\nExec=\"/opt/marvoke zeb/bin/marvoke-zeb\" %f\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nMimeType=application/x-marvoke-zeb;\n"), std::string::npos);
     EXPECT_NE(entry.find("\nIcon=marvoke-zeb\n"), std::string::npos);
@@ -60,7 +51,4 @@ TEST(Install, PutsTheProgramManualMenuEntryIconAndFileType)
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/marvoke-zeb/examples/general-knowledge.zeb"));
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/marvoke-zeb/examples/pictures/hourglass.ani"));
     EXPECT_FALSE(fs::exists(prefix / "share/mime/mime.cache")) << "a staged install leaves the caches alone";
-
-    fs::remove_all(stage);
-    fs::remove(stage.string() + ".log");
 }

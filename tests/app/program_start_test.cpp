@@ -8,10 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <algorithm>
 #include <thread>
 
-#include "scratch_support.h"
+#include "support/scratch_support.h"
 
 extern char** environ;
 
@@ -29,10 +28,9 @@ std::vector<std::string> lines(const std::string& text)
 TEST(ProgramStart, StartInfoAndVersionsReachTheLogInTheUserDataFolder)
 {
     const std::string program = std::string(ZEB_BINARY_DIR) + "/marvoke-zeb";
-    if (!std::filesystem::exists(program))
-        GTEST_SKIP() << "the program is not built";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
     ScratchHome scratch;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
 
     std::vector<std::string> arguments = {program, "-startinfo", "-ver"};
     std::vector<char*> argv;
@@ -48,7 +46,7 @@ TEST(ProgramStart, StartInfoAndVersionsReachTheLogInTheUserDataFolder)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (text.find("    fwkIni - Version 1.0\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        text = ReadWholeFile(log);
+        text = ReadBytes(log);
     }
     kill(child, SIGKILL);
     int status = 0;
@@ -63,19 +61,10 @@ TEST(ProgramStart, StartInfoAndVersionsReachTheLogInTheUserDataFolder)
     EXPECT_EQ(found[3], "    -ver");
     EXPECT_EQ(found[4], "Framework Versions:");
 
-    // The units that exist register in the documented order; the rest are not there yet.
+    // Every framework unit but the recent file list registers as it starts, in the order they start.
     const std::vector<std::string> order = {
-        "fwkLog - Version 1.0",          "fwkDataFile - Version 1.0",  "fwkUtilities - Version 1.0",
-        "fwkImageJPG - Version Alpha.0", "fwkImageGIF - Version Alpha.0", "fwkImage - Version Alpha.0",
-        "fwkIni - Version 1.0"};
-    size_t next = 0;
-    for (size_t i = 5; i < found.size(); ++i) {
-        ASSERT_EQ(found[i].rfind("    ", 0), 0u) << found[i];
-        while (next < order.size() && order[next] != found[i].substr(4))
-            ++next;
-        ASSERT_LT(next, order.size()) << "out of order or unknown: " << found[i];
-        ++next;
-    }
-    for (const char* unit : {"    fwkLog - Version 1.0", "    fwkUtilities - Version 1.0", "    fwkIni - Version 1.0"})
-        EXPECT_NE(std::find(found.begin(), found.end(), unit), found.end()) << unit;
+        "    fwkLog - Version 1.0",          "    fwkDataFile - Version 1.0",    "    fwkUtilities - Version 1.0",
+        "    fwkImageJPG - Version Alpha.0", "    fwkImageGIF - Version Alpha.0", "    fwkImage - Version Alpha.0",
+        "    fwkIni - Version 1.0"};
+    EXPECT_EQ(std::vector<std::string>(found.begin() + 5, found.end()), order) << text;
 }

@@ -1,5 +1,6 @@
 // The quiz checker on good and broken quizzes, and on the sample quiz.
 #include "app/core/QuizCheck.h"
+#include "support/scratch_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +28,15 @@ CheckOutcome check(const std::string& path)
 
 class QuizCheckFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("zeb-check-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string quiz(const std::string& content)
     {
         const fs::path path = folder / "quiz.zeb";
-        std::ofstream(path, std::ios::binary) << content;
+        WriteBytes(path, content);
         return path.string();
     }
 
-    fs::path folder;
+    ScratchFolder scratch;
+    fs::path folder = scratch.path();
 };
 
 } // namespace

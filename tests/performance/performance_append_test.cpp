@@ -1,42 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "performance/core/PerformanceAppend.h"
-
-namespace {
-std::string fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct TempFolder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("perfappend-" + std::to_string(::getpid()));
-    TempFolder() { std::filesystem::create_directories(path); }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-};
-} // namespace
+#include "support/scratch_support.h"
 
 TEST(PerformanceAppend, AppendsFourCrLfLines)
 {
-    TempFolder folder;
-    const auto file = folder.path / "performance.dat";
+    ScratchFolder folder;
+    const auto file = folder.path() / "performance.dat";
     EXPECT_TRUE(AppendPerformanceRecord(file.string(), "World Capitals", 2, 1, "07-Mar-2018"));
     EXPECT_TRUE(AppendPerformanceRecord(file.string(), "Other", 0, 16, "08-Mar-2018"));
-    EXPECT_EQ(fileBytes(file), "World Capitals\r\n07-Mar-2018\r\n2\r\n1\r\nOther\r\n08-Mar-2018\r\n0\r\n16\r\n");
+    EXPECT_EQ(ReadBytes(file), "World Capitals\r\n07-Mar-2018\r\n2\r\n1\r\nOther\r\n08-Mar-2018\r\n0\r\n16\r\n");
 }
 
 TEST(PerformanceAppend, ALastLineWithoutItsEndIsClosedFirst)
 {
-    TempFolder folder;
-    const auto file = folder.path / "performance.dat";
-    std::ofstream(file, std::ios::binary) << "Q\r\n01-Jan-2020\r\n1\r\n0";
+    ScratchFolder folder;
+    const auto file = folder.path() / "performance.dat";
+    WriteBytes(file, "Q\r\n01-Jan-2020\r\n1\r\n0");
     EXPECT_TRUE(AppendPerformanceRecord(file.string(), "R", 3, 4, "02-Jan-2020"));
-    EXPECT_EQ(fileBytes(file), "Q\r\n01-Jan-2020\r\n1\r\n0\r\nR\r\n02-Jan-2020\r\n3\r\n4\r\n");
+    EXPECT_EQ(ReadBytes(file), "Q\r\n01-Jan-2020\r\n1\r\n0\r\nR\r\n02-Jan-2020\r\n3\r\n4\r\n");
 }
 
 TEST(PerformanceAppend, UnwritableFileLosesTheRecordQuietly)
