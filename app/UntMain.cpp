@@ -30,6 +30,7 @@
 #include "app/core/QuizScoring.h"
 #include "framework/fwkHistory.h"
 #include "framework/fwkIni.h"
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 #include "framework/qt/fwkHistoryMenu.h"
 #include "framework/qt/fwkPaintBox.h"

@@ -6,6 +6,7 @@
 #include "PairedTiming.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkLog.h"
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 #include "performance/UntPerformance.h"
 #include "performance/core/PerformanceFile.h"

@@ -1,6 +1,7 @@
 #include "framework/FileAssociation.h"
 
 #include "framework/fwkFile.h"
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 #include "platform/XdgFolders.h"
 

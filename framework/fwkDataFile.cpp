@@ -212,7 +212,8 @@ std::string FindDiskFile(const std::string& folder, const std::string& relative)
     return current;
 }
 
-// The documented rule, plus a leading '/' (a Linux absolute path).
+// A full path: one that starts with '/' (Linux), holds a drive colon ("C:\..."), or starts with two
+// separators (a network path).
 bool IsAbsoluteName(const std::string& name)
 {
     if (!name.empty() && name[0] == '/')
@@ -328,7 +329,7 @@ void ReadDirectory(int32_t archiveIndex)
             if (!reader.ReadLittleEndian(headerLength) || !reader.ReadLittleEndian(offset) ||
                 !reader.ReadLittleEndian(size) || !reader.ReadLittleEndian(nameLength))
                 break;
-            const uint8_t extra = uint8_t(headerLength - 10); // 8-bit arithmetic, as documented
+            const uint8_t extra = uint8_t(headerLength - 10); // modulo 256: a header length below 10 wraps
             if (extra != 0 && !reader.Skip(extra))
                 break;
             const size_t nameStart = s.namePool.size();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/fwkIni.h"
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 
 namespace {

@@ -1,14 +1,11 @@
 // Where the program lives (application folder), where per-user files go (user data folder, desktop),
 // what the compiled-in version record says, command-line switches, and small text and list helpers
-// shared by the framework units. Folder texts end with '/'. Nothing here reports errors: every failure
-// falls back as documented (application folder, empty text).
+// shared by the framework units. Folder texts end with '/'. Nothing here reports errors: a folder that
+// cannot be worked out falls back to the application folder, a missing value to an empty text.
 #pragma once
 
 #include <string>
 #include <vector>
-
-// UpperCaseAscii lived here; units that still reach it through this header keep building.
-#include "framework/fwkText.h"
 
 // Command line as the program received it; main() hands it over before any unit starts. Tests may call
 // it again to simulate other switches.

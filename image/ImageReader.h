@@ -1,6 +1,6 @@
 // The one way decoders read bytes: a data file handle wrapped with little- and big-endian readers that
 // remember when the data ran out, and the checked pixel-count helper. Every read that fails sets ok()
-// to false and yields 0, so a short file takes the documented path, never an accidental one.
+// to false and yields 0, so a short file ends in the decoder's own error handling, never in stray bytes.
 #pragma once
 
 #include <algorithm>

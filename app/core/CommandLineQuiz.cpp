@@ -1,5 +1,6 @@
 #include "app/core/CommandLineQuiz.h"
 
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 
 namespace {

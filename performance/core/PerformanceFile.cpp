@@ -285,8 +285,8 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, atte
     // Copied before the list changes: the date may view text that moves with it.
     std::string date(entry.date);
     std::string score = PercentageText(AttemptPercentage(entry.correct, entry.incorrect));
-    // The list is sorted and its names distinct, so the first entry not below the name is where the
-    // documented walk from the front would stop.
+    // The list is sorted and its names distinct, so the first entry not below the name is the quiz's
+    // entry or the place where a new one belongs.
     auto place = std::lower_bound(quizzes.begin(), quizzes.end(), name, [](const quizHistory& quiz, const std::string& n) {
         return CompareQuizNames(quiz.name, n) < 0;
     });

@@ -133,7 +133,7 @@ TEST_F(DataFile, NamesWithAColonOrTwoLeadingSeparatorsAreAbsolute)
     WriteFile(folder + "a:b.txt", "colon");
     WriteFile(folder + "x.txt", "x");
     Start();
-    // Absolute by the documented rule, so not looked for in the data folder.
+    // A colon makes a full path, so it is not looked for in the data folder.
     EXPECT_EQ(Contents("a:b.txt"), "<none>");
     EXPECT_EQ(Contents("/" + folder + "x.txt"), "x"); // "//tmp/..." is "/tmp/..."
     std::string twoBackslashes = "\\\\" + folder.substr(1) + "x.txt";

@@ -2,8 +2,8 @@
 // (LoadImage, so the extension decides), gives what the manifest says: GIF pixels exactly with
 // binary transparency inside the first frame's rectangle, JPEG pixels within the corpus' tolerance
 // (a mean channel difference of at most 8), and the error picture, the empty record or a picture of
-// the header's size where the manifest expects them. Where the documents and the manifest disagree,
-// the documents win: see the exceptions below.
+// the header's size where the manifest expects them. Where our decoders' rules and the manifest
+// disagree, our rules win: see the exceptions below, each with its reason.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -67,7 +67,7 @@ const ConformanceRules& JpegRules()
 {
     static const ConformanceRules rules = [] {
         ConformanceRules r;
-        // The documented transform is approximate and chroma is repeated: the corpus' tolerance.
+        // Our integer transform is approximate and chroma is repeated: the corpus' tolerance.
         r.maxMeanDifference = 8;
         r.exceptions = {
             {"jpeg/wuffs_peacock.default.truncated.jpeg",

@@ -15,7 +15,7 @@
 //         static const ConformanceRules rules = [] {
 //             ConformanceRules r;
 //             r.transparent = [](const imageData&, uint32_t pixel) { return (pixel >> 24) == 0; }; // or leave empty
-//             r.exceptions = {{"gif/some_file.gif", {"error-picture", "why the documents differ"}}};
+//             r.exceptions = {{"gif/some_file.gif", {"error-picture", "why our decoder differs"}}};
 //             return r;
 //         }();
 //         return rules;
@@ -94,7 +94,7 @@ struct RgbaImage {
 // Loads a PNG (or anything QImage reads) as 8-bit RGBA; false when it cannot be read.
 bool LoadReferenceImage(const std::string& path, RgbaImage& image);
 
-// Where the documents and the manifest disagree: the outcome the documents give instead, and why.
+// Where our decoders' rules and the manifest disagree: the outcome our rules give instead, and why.
 // expected is one of the manifest's words, or "decode-rgb" (decode and compare RGB, but not alpha).
 struct ConformanceException {
     std::string expected;

@@ -99,7 +99,7 @@ std::vector<uint8_t> Sample(EncodeOptions options = {})
 
 TEST(JpegDecoder, DecodesTheBaselineLayoutsCloseToWhatWasEncoded)
 {
-    // The documented transform is an approximation (mean differences of 2 to 4 on photographs, more
+    // The decoder's integer transform is an approximation (mean differences of 2 to 4 on photographs, more
     // on noise), so the picture is smooth and the limit generous; a misplaced block costs far more.
     const std::vector<uint32_t> source = SmoothPicture(kWidth, kHeight);
     const struct {

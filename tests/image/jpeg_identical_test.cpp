@@ -68,13 +68,13 @@ std::array<int32_t, 64> Transformed(const std::array<int32_t, 64>& zigzag)
 
 } // namespace
 
-TEST(JpegIdentical, TablesHoldTheDocumentedValues)
+TEST(JpegIdentical, TablesHoldTheirKnownValues)
 {
     StartJpegUnit();
     EXPECT_EQ(ReferenceCosine(0), 100);
     EXPECT_EQ(ReferenceCosine(314), -100);
     EXPECT_EQ(ReferenceCosine(628), 100);
-    const int32_t documented[8][8] = {
+    const int32_t expected[8][8] = {
         {700, 700, 700, 700, 700, 700, 700, 700},     {980, 840, 580, 240, -140, -500, -780, -960},
         {930, 420, -320, -890, -960, -510, 230, 830},  {840, -140, -960, -660, 410, 1000, 440, -640},
         {720, -650, -790, 570, 850, -480, -900, 390},  {580, -960, 40, 940, -640, -520, 980, -100},
@@ -82,8 +82,8 @@ TEST(JpegIdentical, TablesHoldTheDocumentedValues)
     const jpeg::ReconstructionTables& tables = jpeg::Tables();
     for (int u = 0; u < 8; ++u) {
         for (int x = 0; x < 8; ++x) {
-            EXPECT_EQ(ReferenceBasis(u, x), documented[u][x]) << u << ", " << x;
-            EXPECT_EQ(tables.basis[u][x], documented[u][x]) << u << ", " << x;
+            EXPECT_EQ(ReferenceBasis(u, x), expected[u][x]) << u << ", " << x;
+            EXPECT_EQ(tables.basis[u][x], expected[u][x]) << u << ", " << x;
         }
     }
     for (int k = 0; k < 629; ++k)
@@ -100,7 +100,7 @@ TEST(JpegIdentical, TablesHoldTheDocumentedValues)
     }
 }
 
-TEST(JpegIdentical, TransformOfTheDocumentedExamples)
+TEST(JpegIdentical, TransformOfWorkedExamples)
 {
     ForEachKernel([] {
         std::array<int32_t, 64> block{};

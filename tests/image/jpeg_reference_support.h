@@ -1,4 +1,4 @@
-// A plain baseline JPEG decoder that follows the documented steps one by one: a pointer tree per
+// A plain baseline JPEG decoder that takes the decoder's steps one at a time: a pointer tree per
 // Huffman table, a bit reader that handles one byte at a time, the 4096-entry transform table with
 // its division by 4,000,000, block stores assembled into MCU buffers, and the colour equations in
 // doubles. It is slow and obviously right; the program's decoder must give exactly its pixels.

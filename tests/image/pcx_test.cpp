@@ -140,7 +140,7 @@ TEST_F(PcxDecoder, WidthLargerThanTheLineReadsZeros)
         EXPECT_EQ(decoded->first->pixels, (std::vector<uint32_t>{0x111111, 0x222222, 0, 0, 0}));
     }
     {
-        // Positions of the documented layout inside the line are kept; beyond it they read 0.
+        // Positions inside the line as the header lays it out are kept; beyond it they read 0.
         auto decoded = decode(Concat({PcxHeader(MakePcxSpec(3, 8, 3, 1, 1)), Bytes{1, 2, 3}}));
         EXPECT_EQ(decoded->first->pixels, (std::vector<uint32_t>{0x010203, 0x020300, 0x030000}));
     }

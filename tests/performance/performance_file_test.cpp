@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 #include "performance/core/PerformanceFile.h"
 #include "support/scratch_support.h"
