@@ -213,7 +213,8 @@ std::string FindDiskFile(const std::string& folder, const std::string& relative)
     return current;
 }
 
-// The documented rule, plus a leading '/' (a Linux absolute path).
+// A full path: a leading '/', or the Windows forms (a colon anywhere, as in a drive letter, or two
+// leading separators, as in a network path).
 bool IsAbsoluteName(const std::string& name)
 {
     if (!name.empty() && name[0] == '/')
@@ -586,9 +587,12 @@ int32_t OpenDataFile(const std::string& name)
         }
     }
 
-    const std::string resolved = ResolveThroughPatches(name);
+    // Patch folders and archives hold names relative to the data folder: neither may stand in for a file
+    // named by its full path, which only the disk serves.
+    const bool fullPath = IsAbsoluteName(name);
+    const std::string resolved = fullPath ? name : ResolveThroughPatches(name);
 
-    const int64_t entryIndex = FindEntry(UpperCaseAscii(resolved));
+    const int64_t entryIndex = fullPath ? -1 : FindEntry(UpperCaseAscii(resolved));
     if (entryIndex >= 0) {
         const ArchiveEntry& entry = s.entries[size_t(entryIndex)];
         ArchiveInfo& archive = s.archives[size_t(entry.archive)];
