@@ -212,8 +212,8 @@ std::string FindDiskFile(const std::string& folder, const std::string& relative)
     return current;
 }
 
-// A full path: one that starts with '/' (Linux), holds a drive colon ("C:\..."), or starts with two
-// separators (a network path).
+// A full path: a leading '/', or the Windows forms (a colon anywhere, as in a drive letter, or two
+// leading separators, as in a network path).
 bool IsAbsoluteName(const std::string& name)
 {
     if (!name.empty() && name[0] == '/')
@@ -584,9 +584,12 @@ int32_t OpenDataFile(const std::string& name)
         }
     }
 
-    const std::string resolved = ResolveThroughPatches(name);
+    // Patch folders and archives hold names relative to the data folder: neither may stand in for a file
+    // named by its full path, which only the disk serves.
+    const bool fullPath = IsAbsoluteName(name);
+    const std::string resolved = fullPath ? name : ResolveThroughPatches(name);
 
-    const int64_t entryIndex = FindEntry(UpperCaseAscii(resolved));
+    const int64_t entryIndex = fullPath ? -1 : FindEntry(UpperCaseAscii(resolved));
     if (entryIndex >= 0) {
         const ArchiveEntry& entry = s.entries[size_t(entryIndex)];
         ArchiveInfo& archive = s.archives[size_t(entry.archive)];

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/fwkUtilities.h"
 
@@ -40,6 +42,11 @@ void StartLog()
     std::string folder;
     if (HasSwitch("-logToDesktop"))
         folder = GetDesktopFolder();
+    // Nothing creates the desktop folder, and many Linux setups have none: writing there would lose the
+    // log, so a desktop that is not an existing folder counts as no desktop.
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        folder.clear();
     if (folder.empty())
         folder = GetUserDataFolder();
     state.folder = AddTrailingBackslash(folder);

@@ -6,9 +6,8 @@
 #include <QUrl>
 #include <functional>
 
-// False when path is not a readable file or the desktop refuses to open it. The desktop's opener
-// reports success as soon as it has started, before it looks at the file, so a missing or unreadable
-// file is caught here first.
+// False when path is not a readable file, or when the desktop's opener (xdg-open) is missing or reports
+// that nothing can open the document, such as a PDF with no PDF viewer installed.
 bool OpenDocument(const QString& path);
 
 // Opens a web address in the user's browser; a failure is not reported.

@@ -1,4 +1,6 @@
 // The Help menu's pieces: the about box and the manual.
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -156,6 +158,71 @@ private slots:
                                             "by another application."));
             QCOMPARE(boxes[0].icon, MessageIcon::Information);
             QCOMPARE(boxes[0].buttons, MessageButtons::Ok);
+        }
+    }
+
+    // The real desktop opener with a stand-in xdg-open first on PATH: one that finds a viewer, one that
+    // finds none (as xdg-open does when no PDF viewer is installed), and none at all.
+    void manualThroughTheDesktopOpener_data()
+    {
+        QTest::addColumn<QString>("opener"); // the stand-in's last line; empty for no xdg-open
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<bool>("waits"); // the stand-in runs on after the verdict, like a viewer kept open
+        QTest::newRow("viewer found") << QString("exit 0") << false << false;
+        QTest::newRow("no viewer") << QString("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3")
+                                   << true << false;
+        QTest::newRow("no opener") << QString() << true << false;
+        // xdg-open without a recognised desktop runs the viewer and waits for it: it is not killed, and
+        // how it ends later is not reported.
+        QTest::newRow("opener waits for the viewer") << QString("/bin/sleep 5; : > \"${0%/*}/closed\"; exit 1")
+                                                     << false << true;
+    }
+
+    void manualThroughTheDesktopOpener()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, message);
+        QFETCH(bool, waits);
+        SetDocumentOpener({});
+
+        QTemporaryDir bin;
+        const QString record = bin.filePath("arguments");
+        if (!opener.isEmpty()) {
+            QFile script(bin.filePath("xdg-open"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record + "'\n" + opener + "\n").toUtf8());
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path())); // the stand-in uses shell built-ins only
+
+        // Blanks, quotes and shell syntax in the path reach the opener as one unchanged argument.
+        QTemporaryDir app(QDir::tempPath() + "/zeb manual 'x' $(false); *-XXXXXX");
+        const QString path = app.filePath("Manual.pdf");
+        std::ofstream(QFile::encodeName(path).toStdString()) << "%PDF-1.4\n";
+        QMainWindow window;
+        window.setWindowTitle("Marvoke ZEB");
+        OverrideAppFolder(QFile::encodeName(app.path()).toStdString());
+        OpenManual(&window);
+        OverrideAppFolder("");
+        qputenv("PATH", savedPath);
+
+        if (!opener.isEmpty()) {
+            QFile recorded(record);
+            QVERIFY(recorded.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(recorded.readAll()), "1\n" + path + "\n");
+        }
+        QCOMPARE(boxes.size(), size_t(message ? 1 : 0));
+        if (message) {
+            QCOMPARE(boxes[0].caption, QString("Marvoke ZEB"));
+            QCOMPARE(boxes[0].text, QString("Unable to open \"Manual.pdf\".  The file may not exist or may be in use "
+                                            "by another application."));
+        }
+        if (waits) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.filePath("closed")), 20000);
+            QTest::qWait(500); // lets the finished opener's process object go
+            QVERIFY(boxes.empty());
         }
     }
 };

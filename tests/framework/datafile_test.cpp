@@ -133,7 +133,7 @@ TEST_F(DataFile, NamesWithAColonOrTwoLeadingSeparatorsAreAbsolute)
     WriteFile(folder + "a:b.txt", "colon");
     WriteFile(folder + "x.txt", "x");
     Start();
-    // A colon makes a full path, so it is not looked for in the data folder.
+    // Full paths, so not looked for in the data folder.
     EXPECT_EQ(Contents("a:b.txt"), "<none>");
     EXPECT_EQ(Contents("/" + folder + "x.txt"), "x"); // "//tmp/..." is "/tmp/..."
     std::string twoBackslashes = "\\\\" + folder.substr(1) + "x.txt";
@@ -621,6 +621,29 @@ TEST_F(DataFile, AHigherPatchOnDiskBeatsALowerPatchInAnArchive)
     WriteFile(folder + "Patch000002/PIC.BMP", "disk patch 2");
     Start();
     EXPECT_EQ(Contents("pic.bmp"), "disk patch 2");
+}
+
+TEST_F(DataFile, FullPathsAreReadFromTheDiskOnly)
+{
+    const std::string quizzes = MakeTempFolder();
+    extraFolders.push_back(quizzes);
+    const std::string full = quizzes + "a.bmp"; // "/tmp/.../a.bmp"
+    WriteFile(full, "quiz folder");
+    WriteFile(folder + "PATCH000001" + full, "disk patch");
+    WriteFile(folder + "PATCH000001/C:/pics/b.bmp", "disk patch");
+    WriteFile(folder + "PATCH000001/rel.bmp", "disk patch");
+    Archive("p.gfa", {{full, "archive"},
+                      {"PATCH000002\\" + full, "archive patch"},
+                      {"C:\\pics\\b.bmp", "archive"},
+                      {"PATCH000002\\C:\\pics\\b.bmp", "archive patch"},
+                      {"\\\\server\\b.bmp", "archive"}});
+    Start();
+    EXPECT_EQ(Contents(full), "quiz folder");
+    EXPECT_EQ(Contents("/" + full), "quiz folder");
+    EXPECT_EQ(Contents("C:\\pics\\b.bmp"), "<none>");
+    EXPECT_EQ(Contents("\\\\server\\b.bmp"), "<none>");
+    // The same patch folders still serve a relative name.
+    EXPECT_EQ(Contents("rel.bmp"), "disk patch");
 }
 
 // --- The log ---------------------------------------------------------------------------------------------------

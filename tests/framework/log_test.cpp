@@ -118,12 +118,38 @@ TEST_F(LogTest, LogToDesktop)
     EXPECT_FALSE(fs::exists(scratch.userDataFolder() + "results.log"));
 }
 
-TEST_F(LogTest, UnwritableFolderIsSilent)
+TEST_F(LogTest, LogToDesktopWithoutADesktopFolderWritesToTheUserDataFolder)
 {
-    // The desktop folder is neither created nor checked, so a missing one makes every write a no-op.
+    // No ~/Desktop, and a user-dirs.dirs that names a desktop that does not exist: both fall back.
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named in user-dirs.dirs" : "no user-dirs.dirs");
+        if (named)
+            WriteWholeFile(scratch.configHome() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+        fs::create_directories(scratch.userDataFolder());
+        WriteWholeFile(scratch.userDataFolder() + "results.log", "old");
+        start({"-logToDesktop", "-startinfo"});
+        WriteLog("kept");
+        EXPECT_EQ(LogFilePath(), scratch.userDataFolder() + "results.log");
+        EXPECT_EQ(withoutStamp(logText()), startLine() + "STAMP\r\n"
+                                                         "Parameters:\r\n"
+                                                         "    -logToDesktop\r\n"
+                                                         "    -startinfo\r\n"
+                                                         "kept\r\n");
+        EXPECT_FALSE(fs::exists(scratch.home() + "/Desktop"));
+        EXPECT_FALSE(fs::exists(scratch.home() + "/Schreibtisch"));
+        StopLog();
+    }
+}
+
+TEST_F(LogTest, UnwritableLogIsSilent)
+{
+    // The log file's place is taken by a folder: every write is a no-op, and nothing goes elsewhere.
+    fs::create_directories(scratch.home() + "/Desktop/results.log");
+    WriteWholeFile(scratch.home() + "/Desktop/results.log/keeps the folder", "");
     start({"-logToDesktop", "-startinfo", "-ver"});
     WriteLog("lost");
-    EXPECT_FALSE(fs::exists(scratch.home() + "/Desktop"));
+    EXPECT_EQ(LogFilePath(), scratch.home() + "/Desktop/results.log");
+    EXPECT_TRUE(fs::is_directory(LogFilePath()));
     EXPECT_FALSE(fs::exists(scratch.userDataFolder() + "results.log"));
 }
 
