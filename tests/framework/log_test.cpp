@@ -124,9 +124,9 @@ TEST_F(LogTest, LogToDesktopWithoutADesktopFolderWritesToTheUserDataFolder)
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named in user-dirs.dirs" : "no user-dirs.dirs");
         if (named)
-            WriteWholeFile(scratch.configHome() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+            WriteBytes(scratch.configHome() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
         fs::create_directories(scratch.userDataFolder());
-        WriteWholeFile(scratch.userDataFolder() + "results.log", "old");
+        WriteBytes(scratch.userDataFolder() + "results.log", "old");
         start({"-logToDesktop", "-startinfo"});
         WriteLog("kept");
         EXPECT_EQ(LogFilePath(), scratch.userDataFolder() + "results.log");
@@ -145,7 +145,7 @@ TEST_F(LogTest, UnwritableLogIsSilent)
 {
     // The log file's place is taken by a folder: every write is a no-op, and nothing goes elsewhere.
     fs::create_directories(scratch.home() + "/Desktop/results.log");
-    WriteWholeFile(scratch.home() + "/Desktop/results.log/keeps the folder", "");
+    WriteBytes(scratch.home() + "/Desktop/results.log/keeps the folder", "");
     start({"-logToDesktop", "-startinfo", "-ver"});
     WriteLog("lost");
     EXPECT_EQ(LogFilePath(), scratch.home() + "/Desktop/results.log");
