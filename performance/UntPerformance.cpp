@@ -1,5 +1,6 @@
 #include "performance/UntPerformance.h"
 
+#include "app/SettingsWriteReport.h"
 #include "framework/qt/fwkIniLayout.h"
 #include "framework/qt/fwkPaintBox.h"
 #include "framework/qt/fwkScreenText.h"
@@ -186,7 +187,11 @@ void TperformanceForm::FormActivate()
     LoadFormLayout(this);
 }
 
-void TperformanceForm::FormClose() { SaveFormLayout(this); }
+void TperformanceForm::FormClose()
+{
+    // The window closes all the same when its layout cannot be stored.
+    WriteSettingsOrReport(this, [this] { SaveFormLayout(this); });
+}
 
 void TperformanceForm::LoadPerformance()
 {
