@@ -333,6 +333,30 @@ void RemoveStaleTemporaryFiles(const std::string& folder)
     ::closedir(dir);
 }
 
+void RemoveOldTemporaryFiles(const std::string& folder, const std::vector<std::string>& prefixes,
+                             std::chrono::seconds maxAge)
+{
+    DIR* const dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    const std::time_t oldest = std::time(nullptr) - std::time_t(maxAge.count());
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        const bool named = std::any_of(prefixes.begin(), prefixes.end(), [name](const std::string& prefix) {
+            return name.size() == prefix.size() + kRandomLength && name.substr(0, prefix.size()) == prefix &&
+                   std::all_of(name.begin() + ptrdiff_t(prefix.size()), name.end(), [](char c) {
+                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                   });
+        });
+        struct stat info {};
+        if (named && ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_mtime < oldest)
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 FileLock::FileLock(const std::string& path, Kind kind, std::chrono::milliseconds patience)
 {
     const std::string folder = folderOf(path);

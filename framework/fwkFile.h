@@ -33,6 +33,12 @@ bool ReplaceFile(const std::string& path, std::string_view bytes);
 // another running writer still holds are left alone.
 void RemoveStaleTemporaryFiles(const std::string& folder);
 
+// Deletes what earlier versions of the program left when they were killed while replacing a file: in
+// folder, regular files named one of the prefixes followed by six letters or digits (as mkstemp makes
+// them) and last changed more than maxAge ago. A younger one may belong to such a version still writing.
+void RemoveOldTemporaryFiles(const std::string& folder, const std::vector<std::string>& prefixes,
+                             std::chrono::seconds maxAge);
+
 // An advisory lock on a file, taken by every instance of the program that reads, appends to or replaces
 // it, so that none rewrites the file from a reading another has changed since. The lock is an flock on
 // the folder that holds the file: the file itself is replaced by a rename, and a lock on the old one

@@ -207,6 +207,8 @@ void StartIni()
     settingsPath = folder + kFileName;
     // Left there by a run killed while it replaced the settings or the performance history.
     RemoveStaleTemporaryFiles(folder);
+    // The same, as earlier versions named them. None of them ever took an hour to write one.
+    RemoveOldTemporaryFiles(folder, {"performance.dat.", ".settings.ini."}, std::chrono::hours(1));
 }
 
 void StopIni() { settingsPath.clear(); }

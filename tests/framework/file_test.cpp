@@ -241,6 +241,59 @@ TEST_F(FileTest, StartingTheSettingsClearsStaleTemporaryFiles)
     EXPECT_TRUE(fs::is_empty(scratch.userDataFolder()));
 }
 
+namespace {
+// Sets the file's (or the link's own) last change to the given time ago.
+void makeOld(const fs::path& path, std::chrono::seconds age)
+{
+    const timespec then = {::time(nullptr) - time_t(age.count()), 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+} // namespace
+
+TEST_F(FileTest, OldTemporaryFilesOfEarlierVersionsGo)
+{
+    using namespace std::chrono_literals;
+    const fs::path folder = scratch.root() / "files";
+    const char* const names[] = {
+        "performance.dat.a1B2c3", ".settings.ini.XyZ789", // what earlier versions left: these go
+        "performance.dat", "performance.dat.a1B2c", "performance.dat.a1B2c34", "performance.dat.a1-2c3",
+        "xperformance.dat.a1B2c3", ".performance.dat.a1B2c3", "settings.ini.XyZ789", ".settings.ini.zeb-tmp-Ab12Cd",
+    };
+    for (const char* name : names)
+        WriteWholeFile(folder / name, "x");
+    fs::create_directory(folder / "performance.dat.Folder");
+    fs::create_symlink("performance.dat", folder / "performance.dat.Link01");
+    for (const char* name : names)
+        makeOld(folder / name, 2h);
+    makeOld(folder / "performance.dat.Folder", 2h);
+    makeOld(folder / "performance.dat.Link01", 2h);
+    // Written a minute ago: an earlier version may still be writing it.
+    WriteWholeFile(folder / "performance.dat.Young1", "x");
+    makeOld(folder / "performance.dat.Young1", 60s);
+
+    RemoveOldTemporaryFiles(folder.string() + "/", {"performance.dat.", ".settings.ini."}, 1h);
+    EXPECT_EQ(listing(folder), ".performance.dat.a1B2c3 .settings.ini.zeb-tmp-Ab12Cd performance.dat "
+                               "performance.dat.Folder performance.dat.Link01 performance.dat.Young1 "
+                               "performance.dat.a1-2c3 performance.dat.a1B2c performance.dat.a1B2c34 "
+                               "settings.ini.XyZ789 xperformance.dat.a1B2c3");
+}
+
+TEST_F(FileTest, StartingTheSettingsClearsOldTemporaryFilesOfEarlierVersions)
+{
+    using namespace std::chrono_literals;
+    const fs::path folder = scratch.userDataFolder();
+    fs::create_directories(folder);
+    for (const char* name : {"performance.dat.Qw3rTy", ".settings.ini.Qw3rTy", ".settings.ini.Young1"}) {
+        WriteWholeFile(folder / name, "half");
+        makeOld(folder / name, 2h);
+    }
+    makeOld(folder / ".settings.ini.Young1", 10min);
+    StartIni();
+    StopIni();
+    EXPECT_EQ(listing(folder), ".settings.ini.Young1");
+}
+
 // Another process holding the lock keeps this one out for as long as it holds it, and then lets it in.
 TEST_F(FileTest, FileLockExcludesAnotherProcess)
 {
