@@ -518,7 +518,8 @@ TEST(PerformanceSharing, EntryPointsWaitForAnotherInstanceReplacingTheFile)
         std::function<bool(const std::string& path)> act;
         std::string after; // the file afterwards
     } rows[] = {
-        {"read", [&](const std::string& path) { return Summary(ReadPerformanceFile(path).quizzes) == "A: 1/0; B: 2/0"; },
+        {"read",
+         [](const std::string& path) { return Summary(ReadPerformanceFile(path).quizzes) == "A: 1/0; B: 2/0"; },
          replaced},
         {"append", [](const std::string& path) { return AppendPerformanceRecord(path, "C", 3, 0, "d3"); },
          replaced + Record("C", "d3", "3", "0")},
