@@ -23,6 +23,7 @@
 #include "app/PictureFrame.h"
 #include "app/PictureLinks.h"
 #include "app/ScreenCursor.h"
+#include "app/SettingsWriteReport.h"
 #include "app/UntRichEdit.h"
 #include "app/core/CommandLineQuiz.h"
 #include "app/core/QuestionPresentation.h"
@@ -378,7 +379,8 @@ bool TmainForm::FormCloseQuery()
 void TmainForm::FormClose()
 {
     FreeImage(currentQuiz.image);
-    try {
+    // The window closes all the same when the settings are refused; the user is told what was not saved.
+    WriteSettingsOrReport(this, [this] {
         WriteIniString("Size", "Window State", isMaximized() ? "Maximize" : "Normal");
         // The normal placement is known while maximised, so the window need not be restored first.
         const QRect normal = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
@@ -388,10 +390,7 @@ void TmainForm::FormClose()
         WriteIniString("Size", "Height", std::to_string(normal.height()));
         WriteIniString("Options", "Reask Questions", reaskUntilCorrect ? "Yes" : "No");
         SaveHistory();
-    } catch (const IniWriteError& error) {
-        // The window closes all the same; the user has been told what was not saved.
-        ShowMessageBox(this, appTitle, QString::fromStdString(error.what()), MessageIcon::Error, MessageButtons::Ok);
-    }
+    });
 }
 
 void TmainForm::closeEvent(QCloseEvent* event)
@@ -713,11 +712,7 @@ void TmainForm::tmrExtensionCheckTimer()
     if (!frmExtensionCheck)
         return; // not made yet: the next tick tries again
     tmrExtensionCheck->stop();
-    try {
-        RunExtensionCheck(*frmExtensionCheck);
-    } catch (const IniWriteError& error) {
-        ShowMessageBox(this, appTitle, QString::fromStdString(error.what()), MessageIcon::Error, MessageButtons::Ok);
-    }
+    WriteSettingsOrReport(this, [this] { RunExtensionCheck(*frmExtensionCheck); });
 }
 
 void TmainForm::Exit1Click() { close(); }

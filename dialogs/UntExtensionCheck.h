@@ -9,9 +9,9 @@
 //   - tmrExtensionCheckTimer (the timer's timeout):
 //         if (!frmExtensionCheck) return;     // not created yet: try again on the next tick
 //         tmrExtensionCheck->stop();          // one check per enabling (the prompt runs its own loop)
-//         RunExtensionCheck(*frmExtensionCheck);
+//         WriteSettingsOrReport(this, [this] { RunExtensionCheck(*frmExtensionCheck); });
 // RunExtensionCheck reports nothing; only a refused settings write (IniWriteError from WriteIniBool)
-// leaves it, before anything is associated, for the caller's general error handling.
+// leaves it, before anything is associated, for the caller to show (app/SettingsWriteReport.h).
 #pragma once
 
 #include <QDialog>

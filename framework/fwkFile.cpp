@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -229,6 +231,25 @@ void syncFolder(const std::string& folder)
     ::close(fd);
 }
 
+// Takes an flock (LOCK_SH or LOCK_EX) on fd, waiting at most patience for another holder. flock cannot
+// wait for a limited time itself: it is tried again, less often as the wait goes on.
+FileLock::State lockWithin(int fd, int operation, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return FileLock::State::Held;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return FileLock::State::Unavailable;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return FileLock::State::Busy;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
 } // namespace
 
 FileReadResult ReadWholeFile(const std::string& path, size_t cap, std::string& bytes)
@@ -310,4 +331,23 @@ void RemoveStaleTemporaryFiles(const std::string& folder)
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+FileLock::FileLock(const std::string& path, Kind kind, std::chrono::milliseconds patience)
+{
+    const std::string folder = folderOf(path);
+    const int fd = openRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    state_ = lockWithin(fd, kind == Shared ? LOCK_SH : LOCK_EX, patience);
+    if (held())
+        fd_ = fd;
+    else
+        ::close(fd);
+}
+
+FileLock::~FileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_); // the last handle of the open folder going releases the flock
 }

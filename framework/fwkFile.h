@@ -3,6 +3,7 @@
 // failure is a return value: nothing here throws, shows or logs anything.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,3 +31,32 @@ bool ReplaceFile(const std::string& path, std::string_view bytes);
 // Deletes the temporary files a ReplaceFile in folder left behind when its process was killed; those
 // another running writer still holds are left alone.
 void RemoveStaleTemporaryFiles(const std::string& folder);
+
+// An advisory lock on a file, taken by every instance of the program that reads, appends to or replaces
+// it, so that none rewrites the file from a reading another has changed since. The lock is an flock on
+// the folder that holds the file: the file itself is replaced by a rename, and a lock on the old one
+// would not exclude a writer of the new one; a companion lock file would litter the folder. All files of
+// one folder share the lock, which is held only for the moments of one reading or writing. A second
+// FileLock in the same process waits for the first like any other holder.
+class FileLock {
+public:
+    enum Kind { Shared, Exclusive };
+    enum class State {
+        Held,
+        Busy,        // another holder kept it for the whole of the wait
+        Unavailable, // the folder cannot be opened or the file system cannot lock (as some network ones)
+    };
+    static constexpr std::chrono::milliseconds kPatience{5000};
+
+    FileLock(const std::string& path, Kind kind, std::chrono::milliseconds patience = kPatience);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    State state() const { return state_; }
+    bool held() const { return state_ == State::Held; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::Unavailable;
+};

@@ -248,6 +248,11 @@ void WriteIniString(const std::string& section, const std::string& key, const st
     if (settingsPath.empty() || trim(withoutLineBreaks(section)).empty() || trim(withoutLineBreaks(key)).empty())
         refuseWrite();
 
+    // Another instance writing between this reading and the replacement would lose its value. Where the
+    // folder cannot be locked at all, writing goes on as it would without other instances.
+    const FileLock lock(settingsPath, FileLock::Exclusive);
+    if (lock.state() == FileLock::State::Busy)
+        refuseWrite();
     const std::optional<std::string> old = readFile(settingsPath);
     if (!old)
         refuseWrite(); // never replace a file whose settings could not be read

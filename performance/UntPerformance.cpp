@@ -1,5 +1,6 @@
 #include "performance/UntPerformance.h"
 
+#include "app/SettingsWriteReport.h"
 #include "framework/qt/fwkIniLayout.h"
 #include "framework/qt/fwkPaintBox.h"
 #include "framework/qt/fwkScreenText.h"
@@ -186,7 +187,11 @@ void TperformanceForm::FormActivate()
     LoadFormLayout(this);
 }
 
-void TperformanceForm::FormClose() { SaveFormLayout(this); }
+void TperformanceForm::FormClose()
+{
+    // The window closes all the same when its layout cannot be stored.
+    WriteSettingsOrReport(this, [this] { SaveFormLayout(this); });
+}
 
 void TperformanceForm::LoadPerformance()
 {
@@ -313,6 +318,10 @@ void TperformanceForm::pbGraphMouseUp(Qt::MouseButton button, int x, int y)
 
 void TperformanceForm::sbGraphScroll() { RefreshGraph(); }
 
+namespace {
+const char* const resetFailedText = "Unable to reset the performance history.  The file could not be written.";
+} // namespace
+
 void TperformanceForm::btnResetClick()
 {
     if (ShowMessageBox(this, windowTitle(), resetQuestion, MessageIcon::Question, MessageButtons::YesNo) !=
@@ -321,9 +330,14 @@ void TperformanceForm::btnResetClick()
     const int row = lbQuizzes->currentRow();
     if (row < 0 || row >= quizCount || !lbQuizzes->item(row)->isSelected())
         return;
+    // Rewritten from the file as it is now, not from this window's reading: another instance may have
+    // added attempts since the window was shown.
+    if (!ResetPerformanceQuiz(PerformanceDataPath(), quizzes[size_t(row)].name)) {
+        ShowMessageBox(this, windowTitle(), resetFailedText, MessageIcon::Information, MessageButtons::Ok);
+        return;
+    }
     quizzes.erase(quizzes.begin() + row);
     --quizCount;
-    RewritePerformance();
     {
         const QSignalBlocker blocker(lbQuizzes);
         delete lbQuizzes->takeItem(row);

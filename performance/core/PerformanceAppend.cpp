@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/fwkFile.h"
 #include "performance/core/PerformanceFile.h"
 
 std::string PerformanceRecordName(const std::string& displayName, const std::string& quizFileName)
@@ -35,6 +36,9 @@ std::string TodayPerformanceDateText()
 bool AppendPerformanceRecord(const std::string& filePath, const std::string& name, int32_t correct,
                              int32_t incorrect, const std::string& dateText)
 {
+    // Taken so that no rewrite renames its file over this one between the opening and the write. An
+    // append goes ahead without it: losing the coordination is better than losing the attempt for certain.
+    const FileLock lock(filePath, FileLock::Exclusive);
     std::FILE* file = std::fopen(filePath.c_str(), "a+b");
     if (!file)
         return false;

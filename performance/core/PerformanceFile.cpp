@@ -228,11 +228,12 @@ PerformanceReading readStore(const std::shared_ptr<PerformanceTextStore>& store)
 // The history is read whole; a larger file is not read at all rather than read in part.
 constexpr size_t kMaxHistoryBytes = size_t(1) << 30;
 
-// The whole file in a store; null when it cannot be read whole.
-std::shared_ptr<PerformanceTextStore> readWholeFile(const std::string& path)
+// The whole file in a store; null when it cannot be read whole, result telling why.
+std::shared_ptr<PerformanceTextStore> readWholeFile(const std::string& path, FileReadResult& result)
 {
     std::string content;
-    if (ReadWholeFile(path, kMaxHistoryBytes, content) != FileReadResult::Ok)
+    result = ReadWholeFile(path, kMaxHistoryBytes, content);
+    if (result != FileReadResult::Ok)
         return nullptr;
     std::unique_ptr<char[]> bytes = paddedBuffer(content.size());
     std::memcpy(bytes.get(), content.data(), content.size());
@@ -343,7 +344,14 @@ PerformanceReading ReadPerformanceText(std::string_view text)
 
 PerformanceReading ReadPerformanceFile(const std::string& path)
 {
-    const std::shared_ptr<PerformanceTextStore> store = readWholeFile(path);
+    std::shared_ptr<PerformanceTextStore> store;
+    {
+        // Unlocked, the reading could take in half of a record being appended. Read all the same when the
+        // lock cannot be had: a replacement is a rename, which no reading sees half done.
+        const FileLock lock(path, FileLock::Shared);
+        FileReadResult result;
+        store = readWholeFile(path, result);
+    }
     if (!store)
         return {};
     return readStore(store);
@@ -377,6 +385,26 @@ bool RewritePerformanceFile(const std::string& path, const std::vector<quizHisto
     std::string contents = PerformanceRecordsText(quizzes);
     contents.append(unreadTail);
 
+    const FileLock lock(path, FileLock::Exclusive);
+    return lock.state() != FileLock::State::Busy && ReplaceFile(path, contents);
+}
+
+bool ResetPerformanceQuiz(const std::string& path, const std::string& name)
+{
+    // Where the folder cannot be locked at all, the reset goes on as it would without other instances.
+    const FileLock lock(path, FileLock::Exclusive);
+    if (lock.state() == FileLock::State::Busy)
+        return false;
+    FileReadResult result;
+    const std::shared_ptr<PerformanceTextStore> store = readWholeFile(path, result);
+    // A history that is there but cannot be read is not replaced by what little is known of it.
+    if (result != FileReadResult::Ok && result != FileReadResult::Missing)
+        return false;
+    PerformanceReading reading = store ? readStore(store) : PerformanceReading{};
+    std::erase_if(reading.quizzes,
+                  [&name](const quizHistory& quiz) { return CompareQuizNames(quiz.name, name) == 0; });
+    std::string contents = PerformanceRecordsText(reading.quizzes);
+    contents.append(reading.unreadTail);
     return ReplaceFile(path, contents);
 }
 

@@ -268,18 +268,24 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, atte
 // with CR LF, CR or LF; empty lines are skipped. Grouping gives the same list as AddAttempt record by
 // record, without its cost of inserting into a long list. The quizzes keep a copy of the text.
 PerformanceReading ReadPerformanceText(std::string_view text);
-// The same for a file; a file that cannot be read whole (missing, not a regular file, unreadable, over
-// 1 GiB) reads as an empty history.
+// The same for a file, read under its lock (FileLock); a file that cannot be read whole (missing, not a
+// regular file, unreadable, over 1 GiB) reads as an empty history.
 PerformanceReading ReadPerformanceFile(const std::string& path);
 
 // The file's contents for a list: each quiz's attempts in order, four CR LF lines per attempt.
 std::string PerformanceRecordsText(const std::vector<quizHistory>& quizzes);
 
 // Replaces the file by the records of the list followed by unreadTail, as ReplaceFile does (a link stays
-// and its file is replaced; a read-only file is not). On any failure the old file is left as it was and
-// false returned.
+// and its file is replaced; a read-only file is not), under the file's lock. On any failure the old file
+// is left as it was and false returned.
 bool RewritePerformanceFile(const std::string& path, const std::vector<quizHistory>& quizzes,
                             std::string_view unreadTail);
+
+// Removes the quiz called name (ignoring the case of a to z) from the file as it is now, rewriting it
+// from a reading made under the file's lock: attempts another instance added since the caller's own
+// reading stay. False, the file left as it was, when another holder keeps the lock, the file is there
+// but cannot be read whole, or it cannot be replaced (a read-only file is not).
+bool ResetPerformanceQuiz(const std::string& path, const std::string& name);
 
 // The widest processor instructions a reading may use, where the processor has them; for tests, which
 // compare every width the processor offers. Readings give the same result at every width.

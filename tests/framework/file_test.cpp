@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/other_process.h"
 #include "support/scratch_support.h"
 
 namespace fs = std::filesystem;
@@ -235,4 +238,61 @@ TEST_F(FileTest, StartingTheSettingsClearsStaleTemporaryFiles)
     StartIni();
     StopIni();
     EXPECT_TRUE(fs::is_empty(scratch.userDataFolder()));
+}
+
+TEST_F(FileTest, FileLockExcludesAnotherProcess)
+{
+    using namespace std::chrono_literals;
+    const std::string path = at("performance.dat").string();
+    const struct Row {
+        FileLock::Kind other;
+        FileLock::Kind mine;
+        bool shared;
+    } rows[] = {
+        {FileLock::Exclusive, FileLock::Exclusive, false},
+        {FileLock::Exclusive, FileLock::Shared, false},
+        {FileLock::Shared, FileLock::Exclusive, false},
+        {FileLock::Shared, FileLock::Shared, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "other " << row.other << ", mine " << row.mine);
+        OtherProcess other([&](OtherProcess& self) {
+            const FileLock lock(path, row.other, 0ms);
+            if (!lock.held())
+                return 1;
+            self.tell();
+            // Holds on until told, then lets go a little later, while the parent is already waiting.
+            if (!self.await())
+                return 2;
+            std::this_thread::sleep_for(50ms);
+            return 0;
+        });
+        ASSERT_TRUE(other.started());
+        ASSERT_TRUE(other.await());
+        {
+            const FileLock mine(path, row.mine, 100ms);
+            EXPECT_EQ(mine.state(), row.shared ? FileLock::State::Held : FileLock::State::Busy);
+        }
+        other.tell();
+        const FileLock waited(path, row.mine);
+        EXPECT_TRUE(waited.held());
+        EXPECT_EQ(other.finish(), 0);
+    }
+}
+
+TEST_F(FileTest, FileLockCases)
+{
+    using namespace std::chrono_literals;
+    // A second lock in the same process waits like anyone else's.
+    {
+        const FileLock first(at("a").string(), FileLock::Shared);
+        ASSERT_TRUE(first.held());
+        EXPECT_EQ(FileLock(at("b").string(), FileLock::Exclusive, 10ms).state(), FileLock::State::Busy)
+            << "one lock for the whole folder";
+    }
+    EXPECT_TRUE(FileLock(at("a").string(), FileLock::Exclusive, 0ms).held()) << "let go with its object";
+    // The lock is the folder's: the file may be missing or replaced, and nothing is left behind.
+    ASSERT_TRUE(ReplaceFile(at("a"), "x"));
+    EXPECT_EQ(listing(scratch.root() / "files"), "a");
+    EXPECT_EQ(FileLock(at("missing/a").string(), FileLock::Exclusive).state(), FileLock::State::Unavailable);
 }

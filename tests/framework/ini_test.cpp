@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "framework/fwkFile.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
+#include "support/other_process.h"
 #include "support/scratch_support.h"
 
 namespace fs = std::filesystem;
@@ -264,4 +268,21 @@ TEST_F(IniTest, HostileFileIsReadAndKept)
     const std::string after = ReadBytes(userFile());
     EXPECT_EQ(after.substr(0, after.size() - 9), hostile);
     EXPECT_EQ(after.substr(after.size() - 9), "other=1\r\n");
+}
+
+// Another instance replacing the settings meanwhile: this write waits for it and keeps what it wrote.
+TEST_F(IniTest, WriteWaitsForAnotherInstanceWriting)
+{
+    WriteIniString("Size", "Left", "1");
+    OtherProcess other([this](OtherProcess& self) {
+        const FileLock lock(userFile(), FileLock::Exclusive);
+        self.tell();
+        // Slow, so that a write that did not wait would be done before this one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return lock.held() && ReplaceFile(userFile(), "[Size]\r\nLeft=1\r\nTop=2\r\n") ? 0 : 1;
+    });
+    ASSERT_TRUE(other.await());
+    WriteIniString("Size", "Width", "3");
+    EXPECT_EQ(other.finish(), 0);
+    EXPECT_EQ(ReadBytes(userFile()), "[Size]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\n");
 }

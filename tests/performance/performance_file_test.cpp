@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "framework/fwkFile.h"
 #include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
+#include "performance/core/PerformanceAppend.h"
 #include "performance/core/PerformanceFile.h"
+#include "support/other_process.h"
 #include "support/scratch_support.h"
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -478,4 +483,84 @@ TEST(PerformanceGrouping, ManyQuizzes)
         }
     }
     LimitPerformanceScanWidth(PerformanceScanWidth::Avx512);
+}
+
+// Two instances share one history. The reset rewrites from the file as it is at the reset, so an attempt
+// another instance appended after this one read the file stays.
+TEST(PerformanceSharing, ResetKeepsWhatAnotherInstanceAppendedSinceTheReading)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("performance.dat");
+    WriteBytes(path, Record("A", "d1", "1", "0") + Record("B", "d2", "2", "0") + Record("a", "d3", "3", "0"));
+    const PerformanceReading shown = ReadPerformanceFile(path);
+    ASSERT_EQ(Summary(shown.quizzes), "A: 1/0 3/0; B: 2/0");
+
+    OtherProcess other([&path](OtherProcess&) {
+        return AppendPerformanceRecord(path, "B", 4, 0, "d4") && AppendPerformanceRecord(path, "C", 5, 0, "d5") &&
+                       AppendPerformanceRecord(path, "a", 6, 0, "d6")
+                   ? 0
+                   : 1;
+    });
+    ASSERT_EQ(other.finish(), 0);
+
+    ASSERT_TRUE(ResetPerformanceQuiz(path, shown.quizzes[0].name));
+    EXPECT_EQ(ReadBytes(path), Record("B", "d2", "2", "0") + Record("B", "d4", "4", "0") + Record("C", "d5", "5", "0"));
+}
+
+// Every entry point waits for another instance that is replacing the file, and then works on what it
+// wrote: a reading sees it, an append is added to it (not to the file it replaces), a reset keeps it.
+TEST(PerformanceSharing, EntryPointsWaitForAnotherInstanceReplacingTheFile)
+{
+    const std::string before = Record("A", "d1", "1", "0");
+    const std::string replaced = Record("A", "d1", "1", "0") + Record("B", "d2", "2", "0");
+    struct Row {
+        const char* label;
+        std::function<bool(const std::string& path)> act;
+        std::string after; // the file afterwards
+    } rows[] = {
+        {"read",
+         [](const std::string& path) { return Summary(ReadPerformanceFile(path).quizzes) == "A: 1/0; B: 2/0"; },
+         replaced},
+        {"append", [](const std::string& path) { return AppendPerformanceRecord(path, "C", 3, 0, "d3"); },
+         replaced + Record("C", "d3", "3", "0")},
+        {"reset", [](const std::string& path) { return ResetPerformanceQuiz(path, "A"); }, Record("B", "d2", "2", "0")},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        const std::string path = folder.file("performance.dat");
+        WriteBytes(path, before);
+        OtherProcess other([&](OtherProcess& self) {
+            const FileLock lock(path, FileLock::Exclusive);
+            self.tell();
+            // Slow, so that an entry point that did not wait would be done before the replacement.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return lock.held() && ReplaceFile(path, replaced) ? 0 : 1;
+        });
+        ASSERT_TRUE(other.await()) << row.label;
+        EXPECT_TRUE(row.act(path)) << row.label;
+        EXPECT_EQ(other.finish(), 0) << row.label;
+        EXPECT_EQ(ReadBytes(path), row.after) << row.label;
+    }
+}
+
+TEST(PerformanceSharing, ResetThatCannotBeDoneLeavesTheFile)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("performance.dat");
+    const std::string old = Record("A", "d1", "1", "0") + Record("B", "d2", "2", "0");
+    WriteBytes(path, old);
+    // Read-only: refused even for root, whom the bits do not stop.
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(ResetPerformanceQuiz(path, "A"));
+    EXPECT_EQ(ReadBytes(path), old);
+
+    // A history that is there but cannot be read is not replaced by an empty one.
+    const std::string folderInItsPlace = folder.file("taken.dat");
+    std::filesystem::create_directories(std::filesystem::path(folderInItsPlace) / "inside");
+    EXPECT_FALSE(ResetPerformanceQuiz(folderInItsPlace, "A"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folderInItsPlace) / "inside"));
+
+    // No history at all: nothing to keep, and the reset is done.
+    EXPECT_TRUE(ResetPerformanceQuiz(folder.file("missing.dat"), "A"));
+    EXPECT_EQ(ReadBytes(folder.file("missing.dat")), "");
 }
