@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -14,9 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/UntMain.h"
-#include "app/core/ProgramUnits.h"
 #include "dialogs/UntAbout.h"
 #include "dialogs/UntExtensionCheck.h"
 #include "framework/fwkFile.h"
@@ -25,6 +24,7 @@
 #include "framework/fwkUtilities.h"
 #include "performance/UntPerformance.h"
 #include "platform/qt/MessageBox.h"
+#include "support/qt/main_window_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -48,38 +48,18 @@ class SettingsRefusedTest : public QObject {
 private slots:
     void initTestCase()
     {
-        savedPath = qgetenv("PATH");
         QApplication::setApplicationName(appTitle);
     }
 
-    void init()
-    {
-        home = std::make_unique<QTemporaryDir>();
-        QVERIFY(home->isValid());
-        qputenv("XDG_DATA_HOME", (home->path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
-        // No desktop database tools: registering the quiz type only writes files in the scratch home.
-        qputenv("PATH", (home->path() + "/no-tools").toUtf8());
-        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {});
-        StartProgramUnits();
-        boxes.clear();
-        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            boxes << request;
-            return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-        });
-    }
+    void init() { home.emplace(MessageAnswer::Yes); }
 
     void cleanup()
     {
         if (form)
             form->close();
         form.reset();
-        SetMessageBoxHandler({});
-        StopProgramUnits();
         home.reset();
     }
-
-    void cleanupTestCase() { qputenv("PATH", savedPath); }
 
     void performanceWindowClose_data() { refusals(); }
     void performanceWindowClose()
@@ -106,8 +86,8 @@ private slots:
         QCOMPARE(HistoryFileCount(), 1);
         refuseSettings();
         QVERIFY(form->close());
-        QVERIFY(!boxes.isEmpty());
-        QCOMPARE(boxes.takeFirst().buttons, MessageButtons::YesNo); // leaving the quiz in progress
+        QVERIFY(!home->boxes.isEmpty());
+        QCOMPARE(home->boxes.takeFirst().buttons, MessageButtons::YesNo); // leaving the quiz in progress
         checkOneRefusal(form.get());
         QVERIFY(!form->isVisible());
         checkSettingsUnchanged();
@@ -142,32 +122,32 @@ private slots:
 
         escapeWhenShown(form->performanceForm);
         form->Performance1Click();
-        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(home->boxes.size(), 1);
 
         escapeWhenShown(form->aboutForm);
         form->About1Click();
         QVERIFY(!form->aboutForm->isVisible());
-        QCOMPARE(boxes.size(), 1); // the about box stores nothing
+        QCOMPARE(home->boxes.size(), 1); // the about box stores nothing
 
         answerPromptWhenShown();
         form->CheckFileExtensions1Click();
         QTRY_VERIFY(promptAnswered);
         QTRY_VERIFY(!form->tmrExtensionCheck->isActive());
-        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(home->boxes.size(), 2);
 
         const bool reask = form->reaskUntilCorrect;
         form->AskQuestionsUntilCorrect1->trigger();
         QCOMPARE(form->reaskUntilCorrect, !reask);
-        QCOMPARE(boxes.size(), 2); // stored when the main window closes
+        QCOMPARE(home->boxes.size(), 2); // stored when the main window closes
         QVERIFY(form->QuizRunInProgress());
 
         QVERIFY(form->close());
         // The confirmation to leave the quiz in progress, then the refusal.
-        QCOMPARE(boxes.size(), 4);
-        QCOMPARE(boxes[2].buttons, MessageButtons::YesNo);
+        QCOMPARE(home->boxes.size(), 4);
+        QCOMPARE(home->boxes[2].buttons, MessageButtons::YesNo);
         for (int i : {0, 1, 3}) {
-            QCOMPARE(boxes[i].text, refusal);
-            QCOMPARE(boxes[i].icon, MessageIcon::Error);
+            QCOMPARE(home->boxes[i].text, refusal);
+            QCOMPARE(home->boxes[i].icon, MessageIcon::Error);
         }
         checkSettingsUnchanged();
         QVERIFY(QCoreApplication::instance());
@@ -195,7 +175,7 @@ private:
             QTRY_VERIFY(!form->tmrExtensionCheck->isActive());
             QTRY_VERIFY(!form->frmExtensionCheck->isVisible());
         }
-        boxes.clear();
+        home->boxes.clear();
     }
 
     // From now on every settings write is refused: a folder in the file's place, or a read-only file
@@ -228,17 +208,17 @@ private:
 
     void checkOneRefusal(QWidget* parent)
     {
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].caption, QString("Marvoke ZEB"));
-        QCOMPARE(boxes[0].text, QString::fromStdString("Unable to write to " + IniFilePath()));
-        QCOMPARE(boxes[0].icon, MessageIcon::Error);
-        QCOMPARE(boxes[0].buttons, MessageButtons::Ok);
-        QCOMPARE(boxes[0].parent, parent);
+        QCOMPARE(home->boxes.size(), 1);
+        QCOMPARE(home->boxes[0].caption, QString("Marvoke ZEB"));
+        QCOMPARE(home->boxes[0].text, QString::fromStdString("Unable to write to " + IniFilePath()));
+        QCOMPARE(home->boxes[0].icon, MessageIcon::Error);
+        QCOMPARE(home->boxes[0].buttons, MessageButtons::Ok);
+        QCOMPARE(home->boxes[0].parent, parent);
     }
 
     void makeOtherProgramHoldTheQuizType()
     {
-        const fs::path config = home->path().toStdString() + "/config";
+        const fs::path config = home->scratch.configHome();
         fs::create_directories(config);
         std::ofstream(config / "mimeapps.list", std::ios::binary)
             << "[Default Applications]\napplication/x-marvoke-zeb=other-quiz-program.desktop\n";
@@ -263,10 +243,8 @@ private:
         watch->start();
     }
 
-    std::unique_ptr<QTemporaryDir> home;
+    std::optional<WindowTestHome> home;
     std::unique_ptr<TmainForm> form;
-    QList<MessageBoxRequest> boxes;
-    QByteArray savedPath;
     bool promptAnswered = false;
 };
 

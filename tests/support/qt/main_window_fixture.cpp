@@ -1,0 +1,50 @@
+#include "support/qt/main_window_fixture.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include "app/UntMain.h"
+#include "app/core/ProgramUnits.h"
+#include "framework/fwkUtilities.h"
+#include "platform/qt/OpenDocument.h"
+
+void SetProgramCommandLine(const std::vector<std::string>& parameters)
+{
+    SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", parameters);
+}
+
+WindowTestHome::WindowTestHome(MessageAnswer yesNoDefault, const std::vector<std::string>& parameters)
+    : savedPath_(qgetenv("PATH"))
+{
+    // No desktop database tool runs when a test registers the quiz file type.
+    qputenv("PATH", QByteArray::fromStdString(scratch.file("no-tools")));
+    SetProgramCommandLine(parameters);
+    StartProgramUnits();
+    SetMessageBoxHandler([this, yesNoDefault](const MessageBoxRequest& request) {
+        boxes << request;
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return request.buttons == MessageButtons::YesNo ? yesNoDefault : MessageAnswer::Ok;
+    });
+    SetDocumentOpener([this](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+}
+
+WindowTestHome::~WindowTestHome()
+{
+    SetDocumentOpener({});
+    SetMessageBoxHandler({});
+    StopProgramUnits();
+    qputenv("PATH", savedPath_);
+}
+
+void ShowMainWindow(TmainForm& form)
+{
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(!form.firstActivate);
+    // The check that runs on start is over before a test asks for anything.
+    QTRY_VERIFY(!form.tmrExtensionCheck->isActive());
+}

@@ -1,0 +1,41 @@
+// The program's units in a home of their own, as the window tests need them: a scratch home (HOME, the XDG
+// folders, an application folder), a PATH without the desktop database tools, the command line of the
+// built program, every message box recorded and answered, and every document recorded instead of opened.
+// Make one in a test's init() and drop it in cleanup(); ShowMainWindow shows a main window the way the
+// program's first activation does.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+#include <string>
+#include <vector>
+
+#include "platform/qt/MessageBox.h"
+#include "support/scratch_support.h"
+
+class TmainForm;
+
+class WindowTestHome {
+public:
+    // The default answer to a Yes/No box once `answers` has run out; OK boxes are always answered OK.
+    explicit WindowTestHome(MessageAnswer yesNoDefault = MessageAnswer::No,
+                            const std::vector<std::string>& parameters = {});
+    ~WindowTestHome();
+    WindowTestHome(const WindowTestHome&) = delete;
+    WindowTestHome& operator=(const WindowTestHome&) = delete;
+
+    ScratchHome scratch;
+    QList<MessageBoxRequest> boxes;
+    QList<MessageAnswer> answers; // given to the boxes in turn
+    QList<QUrl> opened;
+
+private:
+    QByteArray savedPath_;
+};
+
+// The command line of the built program with these parameters.
+void SetProgramCommandLine(const std::vector<std::string>& parameters = {});
+
+// Shows the window and waits until its first activation is over, with the association check it starts.
+void ShowMainWindow(TmainForm& form);
