@@ -8,32 +8,17 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "dialogs/UntExtensionCheck.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
 #include "framework/FileAssociation.h"
+#include "support/scratch_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 const std::string kOtherDefault = "[Default Applications]\ntext/plain=ed.desktop\n"
                                   "application/x-marvoke-zeb=other-quiz-program.desktop\n";
 } // namespace
@@ -119,7 +104,7 @@ private slots:
         TfrmExtensionCheck prompt;
         QVERIFY(!runCheck(prompt));
         QCOMPARE(ReadFileAssociation(FileAssociationFoldersFromEnvironment()), FileAssociationState::Ours);
-        QCOMPARE(readFile(desktopEntry()), FileAssociationDesktopEntry(GetExecutablePath()));
+        QCOMPARE(ReadBytes(desktopEntry()), FileAssociationDesktopEntry(GetExecutablePath()));
         QVERIFY(fs::exists(data / "mime" / "packages" / kQuizMimePackage));
         QCOMPARE(storedCheck(), std::string("(not stored)"));
     }
@@ -127,10 +112,10 @@ private slots:
     void oursInAnotherCaseDoesNothing()
     {
         const std::string ours = "[Default Applications]\napplication/x-marvoke-zeb=Marvoke-ZEB.DESKTOP\n";
-        writeFile(mimeApps(), ours);
+        WriteBytes(mimeApps(), ours);
         TfrmExtensionCheck prompt;
         QVERIFY(!runCheck(prompt));
-        QCOMPARE(readFile(mimeApps()), ours);
+        QCOMPARE(ReadBytes(mimeApps()), ours);
         QVERIFY(!fs::exists(desktopEntry()));
         QCOMPARE(storedCheck(), std::string("(not stored)"));
     }
@@ -157,7 +142,7 @@ private slots:
         QFETCH(bool, registered);
         QFETCH(QString, check);
 
-        writeFile(mimeApps(), kOtherDefault);
+        WriteBytes(mimeApps(), kOtherDefault);
         TfrmExtensionCheck prompt;
         const bool shown = runCheck(prompt, [&] {
             QCOMPARE(QApplication::activeModalWidget(), &prompt);
@@ -178,11 +163,11 @@ private slots:
         QVERIFY(!prompt.isVisible());
         QCOMPARE(QString::fromStdString(storedCheck()), check);
         if (registered) {
-            QCOMPARE(readFile(mimeApps()), std::string("[Default Applications]\ntext/plain=ed.desktop\n"
+            QCOMPARE(ReadBytes(mimeApps()), std::string("[Default Applications]\ntext/plain=ed.desktop\n"
                                                        "application/x-marvoke-zeb=marvoke-zeb.desktop\n"));
             QVERIFY(fs::exists(desktopEntry()));
         } else {
-            QCOMPARE(readFile(mimeApps()), kOtherDefault);
+            QCOMPARE(ReadBytes(mimeApps()), kOtherDefault);
             QVERIFY(!fs::exists(desktopEntry()));
             QVERIFY(!fs::exists(data / "mime"));
         }
@@ -190,7 +175,7 @@ private slots:
 
     void emptyValueAsks()
     {
-        writeFile(mimeApps(), "[Default Applications]\napplication/x-marvoke-zeb=\n");
+        WriteBytes(mimeApps(), "[Default Applications]\napplication/x-marvoke-zeb=\n");
         TfrmExtensionCheck prompt;
         QVERIFY(runCheck(prompt));
     }
@@ -201,7 +186,7 @@ private slots:
     {
         WriteIniBool("Extension", "Check", false);
         QVERIFY(!ExtensionCheckWantedAtStart());
-        writeFile(mimeApps(), kOtherDefault);
+        WriteBytes(mimeApps(), kOtherDefault);
         TfrmExtensionCheck prompt;
         bool ticked = true;
         QVERIFY(runCheck(prompt, [&] {
