@@ -2,10 +2,6 @@
 
 #include "framework/fwkDataFile.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 namespace datafile_test {
 
@@ -41,27 +37,6 @@ std::string MakeArchive(const std::vector<ArchiveEntry>& entries, const ArchiveO
         out += e.name;
     }
     return out + data;
-}
-
-std::string MakeTempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "zeb-datafile-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern + '/';
-}
-
-void RemoveTree(const std::string& folder)
-{
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 std::string ReadAll(int32_t handle, int32_t piece)

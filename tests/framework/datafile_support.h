@@ -1,4 +1,4 @@
-// Test support for fwkDataFile: a temporary data folder and a small DOROZ archive writer.
+// Test support for fwkDataFile: a small DOROZ archive writer and a reader of whole data files.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +33,6 @@ struct ArchiveOptions {
 
 // The bytes of an archive holding `entries`.
 std::string MakeArchive(const std::vector<ArchiveEntry>& entries, const ArchiveOptions& options = {});
-
-// A fresh, empty folder under the system's temporary folder, ending with '/'; removed by RemoveTree.
-std::string MakeTempFolder();
-void RemoveTree(const std::string& folder);
-
-// Writes `bytes` to `path`, creating the folders on the way.
-void WriteFile(const std::string& path, const std::string& bytes);
 
 // Reads a data file to its end through the layer in pieces of `piece` bytes.
 std::string ReadAll(int32_t handle, int32_t piece = 4096);

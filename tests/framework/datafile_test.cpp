@@ -5,11 +5,14 @@
 #include "framework/fwkDataFile.h"
 #include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
+#include "support/scratch_support.h"
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -21,18 +24,8 @@ namespace {
 
 class DataFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetCommandLine("/usr/bin/marvoke-zeb", {});
-        folder = MakeTempFolder();
-    }
-    void TearDown() override
-    {
-        StopDataFile();
-        RemoveTree(folder);
-        for (const std::string& f : extraFolders)
-            RemoveTree(f);
-    }
+    void SetUp() override { SetCommandLine("/usr/bin/marvoke-zeb", {}); }
+    void TearDown() override { StopDataFile(); }
     void Start() { StartDataFileAt(folder); }
     // Opens `name`, reads it whole and closes it; "<none>" when the open fails.
     std::string Contents(const std::string& name)
@@ -47,11 +40,15 @@ protected:
     void Archive(const std::string& fileName, const std::vector<ArchiveEntry>& entries,
                  const ArchiveOptions& options = {})
     {
-        WriteFile(folder + fileName, MakeArchive(entries, options));
+        WriteBytes(folder + fileName, MakeArchive(entries, options));
     }
 
-    std::string folder;
-    std::vector<std::string> extraFolders;
+    // Another scratch folder, ending with '/', removed with the test.
+    std::string ExtraFolder() { return extraFolders.emplace_back().folder(); }
+
+    ScratchFolder scratch;
+    const std::string folder = scratch.folder();
+    std::list<ScratchFolder> extraFolders;
 };
 
 } // namespace
@@ -60,10 +57,9 @@ protected:
 
 TEST_F(DataFile, WithoutArchivesRelativeNamesComeFromTheDataFolderAndAbsoluteNamesAsTheyAre)
 {
-    WriteFile(folder + "pic.bmp", "loose");
-    const std::string other = MakeTempFolder();
-    extraFolders.push_back(other);
-    WriteFile(other + "elsewhere.bmp", "absolute");
+    WriteBytes(folder + "pic.bmp", "loose");
+    const std::string other = ExtraFolder();
+    WriteBytes(other + "elsewhere.bmp", "absolute");
     Start();
     EXPECT_EQ(Contents("pic.bmp"), "loose");
     EXPECT_EQ(Contents(other + "elsewhere.bmp"), "absolute");
@@ -73,7 +69,7 @@ TEST_F(DataFile, WithoutArchivesRelativeNamesComeFromTheDataFolderAndAbsoluteNam
 
 TEST_F(DataFile, TheProgramsDataFolderIsTheApplicationFolder)
 {
-    WriteFile(folder + "pic.bmp", "beside the program");
+    WriteBytes(folder + "pic.bmp", "beside the program");
     OverrideAppFolder(folder);
     StartDataFile();
     OverrideAppFolder("");
@@ -82,7 +78,7 @@ TEST_F(DataFile, TheProgramsDataFolderIsTheApplicationFolder)
 
 TEST_F(DataFile, BackslashIsAFolderSeparatorOnDisk)
 {
-    WriteFile(folder + "pics/sub/a.gif", "GIF");
+    WriteBytes(folder + "pics/sub/a.gif", "GIF");
     Start();
     EXPECT_EQ(Contents("pics\\sub\\a.gif"), "GIF");
     EXPECT_EQ(Contents("pics/sub\\a.gif"), "GIF");
@@ -91,9 +87,9 @@ TEST_F(DataFile, BackslashIsAFolderSeparatorOnDisk)
 
 TEST_F(DataFile, DiskNamesFallBackToACaseInsensitiveMatch)
 {
-    WriteFile(folder + "Pics/Photo.BMP", "photo");
-    WriteFile(folder + "same.txt", "lower");
-    WriteFile(folder + "SAME.TXT", "upper");
+    WriteBytes(folder + "Pics/Photo.BMP", "photo");
+    WriteBytes(folder + "same.txt", "lower");
+    WriteBytes(folder + "SAME.TXT", "upper");
     Start();
     EXPECT_EQ(Contents("pics\\photo.bmp"), "photo");
     EXPECT_EQ(Contents("PICS/PHOTO.bmp"), "photo");
@@ -109,7 +105,7 @@ TEST_F(DataFile, AFolderNeverCountsAsAFile)
 {
     std::filesystem::create_directories(folder + "pics");
     std::filesystem::create_directories(folder + "Other");
-    WriteFile(folder + "other", "a file named like a folder");
+    WriteBytes(folder + "other", "a file named like a folder");
     Start();
     EXPECT_EQ(OpenDataFile("pics"), 0);
     EXPECT_EQ(OpenDataFile("PICS"), 0);
@@ -130,8 +126,8 @@ TEST_F(DataFile, OnlyRegularFilesAreOpened)
 
 TEST_F(DataFile, NamesWithAColonOrTwoLeadingSeparatorsAreAbsolute)
 {
-    WriteFile(folder + "a:b.txt", "colon");
-    WriteFile(folder + "x.txt", "x");
+    WriteBytes(folder + "a:b.txt", "colon");
+    WriteBytes(folder + "x.txt", "x");
     Start();
     // Full paths, so not looked for in the data folder.
     EXPECT_EQ(Contents("a:b.txt"), "<none>");
@@ -147,7 +143,7 @@ TEST_F(DataFile, NamesWithAColonOrTwoLeadingSeparatorsAreAbsolute)
 TEST_F(DataFile, ANameInAnArchiveAndOnDiskIsReadFromTheArchive)
 {
     Archive("data.gfa", {{"pics\\a.bmp", "archived"}});
-    WriteFile(folder + "pics/a.bmp", "on disk");
+    WriteBytes(folder + "pics/a.bmp", "on disk");
     Start();
     EXPECT_EQ(Contents("pics\\a.bmp"), "archived");
     EXPECT_EQ(Contents("PICS\\A.BMP"), "archived"); // archive lookups ignore the case of a to z
@@ -213,7 +209,7 @@ TEST_F(DataFile, ATruncatedDirectoryKeepsTheEntriesReadBeforeTheFault)
     // Cut inside the third entry's name; the first two point into the header, which survives the cut.
     const std::string bytes = MakeArchive({{"one.txt", "", 10, 0, 5}, {"two.txt", "", 10, 1, 3}, {"three.txt", "3"}});
     const size_t cut = 11 + (11 + 7) + (11 + 7) + 11 + 4;
-    WriteFile(folder + "a.gfa", bytes.substr(0, cut));
+    WriteBytes(folder + "a.gfa", bytes.substr(0, cut));
     Start();
     EXPECT_EQ(Contents("one.txt"), "DOROZ");
     EXPECT_EQ(Contents("two.txt"), "ORO");
@@ -248,7 +244,7 @@ TEST_F(DataFile, HostileOffsetsAndSizesNeverReachOutsideTheArchive)
         {"tail", tail},
     };
     const std::string bytes = MakeArchive(entries);
-    WriteFile(folder + "a.gfa", bytes);
+    WriteBytes(folder + "a.gfa", bytes);
     Start();
     char buffer[64];
     for (const char* name : {"negative-offset", "negative-size", "min-size", "beyond", "max-offset"}) {
@@ -382,7 +378,7 @@ TEST_F(DataFile, ArchivesAddedAfterStartAreNotSeenButDiskFilesAre)
 {
     Start();
     Archive("late.gfa", {{"late.txt", "archived"}});
-    WriteFile(folder + "disk.txt", "disk");
+    WriteBytes(folder + "disk.txt", "disk");
     EXPECT_EQ(Contents("late.txt"), "<none>");
     EXPECT_EQ(Contents("disk.txt"), "disk");
 }
@@ -392,7 +388,7 @@ TEST_F(DataFile, ArchivesAddedAfterStartAreNotSeenButDiskFilesAre)
 TEST_F(DataFile, HandlesAreNeverReusedAndFailedOpensOfExistingEntriesUseOneUp)
 {
     Archive("a.gfa", {{"gone.txt", "g"}});
-    WriteFile(folder + "disk.txt", "d");
+    WriteBytes(folder + "disk.txt", "d");
     Start();
     const int32_t h1 = OpenDataFile("disk.txt");
     EXPECT_EQ(h1, 1);
@@ -405,7 +401,7 @@ TEST_F(DataFile, HandlesAreNeverReusedAndFailedOpensOfExistingEntriesUseOneUp)
     std::filesystem::remove(folder + "a.gfa");
     EXPECT_EQ(OpenDataFile("gone.txt"), 0);
     // Same again with a disk copy: handle 4 goes to the failed archive entry, 5 to the disk file.
-    WriteFile(folder + "gone.txt", "disk copy");
+    WriteBytes(folder + "gone.txt", "disk copy");
     const int32_t h5 = OpenDataFile("gone.txt");
     EXPECT_EQ(h5, 5);
     EXPECT_EQ(ReadAll(h5), "disk copy");
@@ -415,7 +411,7 @@ TEST_F(DataFile, HandlesAreNeverReusedAndFailedOpensOfExistingEntriesUseOneUp)
 
 TEST_F(DataFile, AHandleThatNamesNoOpenFileDoesNothing)
 {
-    WriteFile(folder + "f.txt", "abc");
+    WriteBytes(folder + "f.txt", "abc");
     Start();
     const int32_t h = OpenDataFile("f.txt");
     CloseDataFile(h);
@@ -434,7 +430,7 @@ TEST_F(DataFile, AHandleThatNamesNoOpenFileDoesNothing)
 
 TEST_F(DataFile, ReadCountsBelowOneReadNothing)
 {
-    WriteFile(folder + "f.txt", "abc");
+    WriteBytes(folder + "f.txt", "abc");
     Start();
     const int32_t h = OpenDataFile("f.txt");
     char c = 'z';
@@ -450,7 +446,7 @@ TEST_F(DataFile, ReadCountsBelowOneReadNothing)
 
 TEST_F(DataFile, DiskFileEndAndSize)
 {
-    WriteFile(folder + "f.txt", "abcdef");
+    WriteBytes(folder + "f.txt", "abcdef");
     Start();
     const int32_t h = OpenDataFile("f.txt");
     EXPECT_EQ(DataFileSize(h), 6);
@@ -463,7 +459,7 @@ TEST_F(DataFile, DiskFileEndAndSize)
     ASSERT_TRUE(ReadDataFile(h, buffer, 2));
     EXPECT_EQ(std::string(buffer, 2), "cd");
     // The size is asked of the file system at every call.
-    WriteFile(folder + "f.txt", "abcdefghij");
+    WriteBytes(folder + "f.txt", "abcdefghij");
     EXPECT_EQ(DataFileSize(h), 10);
     EXPECT_TRUE(SeekDataFile(h, 100));
     EXPECT_EQ(ReadDataFileBytes(h, buffer, 8), 0);
@@ -474,7 +470,7 @@ TEST_F(DataFile, DiskFileEndAndSize)
 
 TEST_F(DataFile, EmptyFilesAndEntries)
 {
-    WriteFile(folder + "empty.txt", "");
+    WriteBytes(folder + "empty.txt", "");
     Archive("a.gfa", {{"empty.bin", ""}});
     Start();
     for (const char* name : {"empty.txt", "empty.bin"}) {
@@ -496,7 +492,7 @@ TEST_F(DataFile, RandomReadsAndSeeksMatchAPlainModel)
     std::string content(30000, '\0');
     for (char& c : content)
         c = char(random());
-    WriteFile(folder + "disk.bin", content);
+    WriteBytes(folder + "disk.bin", content);
     Archive("a.gfa", {{"filler", std::string(777, 'f')}, {"arch.bin", content}, {"after", "AFTER"}});
     Start();
     AddMemoryFile("mem.bin", std::vector<uint8_t>(content.begin(), content.end()));
@@ -532,7 +528,7 @@ TEST_F(DataFile, RandomReadsAndSeeksMatchAPlainModel)
 TEST_F(DataFile, MemoryFilesComeFirstAndAreEmptiedAtStop)
 {
     Archive("a.gfa", {{"pic.gif", "archive"}});
-    WriteFile(folder + "pic.gif", "disk");
+    WriteBytes(folder + "pic.gif", "disk");
     Start();
     AddMemoryFile("pic.gif", {'m', 'e', 'm'});
     EXPECT_EQ(Contents("PIC.GIF"), "mem");
@@ -566,11 +562,11 @@ TEST_F(DataFile, MemoryFilesComeFirstAndAreEmptiedAtStop)
 
 TEST_F(DataFile, TheHighestPatchFolderHoldingTheFileWins)
 {
-    WriteFile(folder + "pic.bmp", "unpatched");
-    WriteFile(folder + "Patch000001/pic.bmp", "patch 1");
-    WriteFile(folder + "patch000002/pic.bmp", "patch 2");
-    WriteFile(folder + "PATCH000003/other.bmp", "patch 3 other");
-    WriteFile(folder + "Patch000001/sub/deep.bmp", "deep 1");
+    WriteBytes(folder + "pic.bmp", "unpatched");
+    WriteBytes(folder + "Patch000001/pic.bmp", "patch 1");
+    WriteBytes(folder + "patch000002/pic.bmp", "patch 2");
+    WriteBytes(folder + "PATCH000003/other.bmp", "patch 3 other");
+    WriteBytes(folder + "Patch000001/sub/deep.bmp", "deep 1");
     Start();
     EXPECT_EQ(Contents("pic.bmp"), "patch 2");
     EXPECT_EQ(Contents("SUB\\Deep.BMP"), "deep 1");
@@ -579,10 +575,10 @@ TEST_F(DataFile, TheHighestPatchFolderHoldingTheFileWins)
 
 TEST_F(DataFile, OnlyElevenCharacterPatchNamesWithAPositiveNumberArePatchFolders)
 {
-    WriteFile(folder + "x.bmp", "unpatched");
+    WriteBytes(folder + "x.bmp", "unpatched");
     for (const char* notPatch : {"Patch00009", "Patch000000", "PatchABCDEF", "Patch00001a", "Patch-00001",
                                  "Patch0000001", "Patc0000009", "XPatch000009"})
-        WriteFile(folder + notPatch + "/x.bmp", notPatch);
+        WriteBytes(folder + notPatch + "/x.bmp", notPatch);
     Start();
     EXPECT_EQ(Contents("x.bmp"), "unpatched");
 }
@@ -595,22 +591,22 @@ TEST_F(DataFile, PatchEntriesInArchives)
                       {"a.txt", "archive unpatched"},
                       {"PATCH000000\\c.txt", "not a patch"},
                       {"PATCH00000X\\c.txt", "not a patch either"}});
-    WriteFile(folder + "b.txt", "disk b");
-    WriteFile(folder + "c.txt", "disk c");
+    WriteBytes(folder + "b.txt", "disk b");
+    WriteBytes(folder + "c.txt", "disk c");
     Start();
     EXPECT_EQ(Contents("a.txt"), "archive patch 4");
     EXPECT_EQ(Contents("b.txt"), "disk b");
     EXPECT_EQ(Contents("c.txt"), "disk c");
     // Patch 5 is known (from the slash entry): a folder made for it after start is searched.
-    WriteFile(folder + "PATCH000005/b.txt", "late patch 5");
+    WriteBytes(folder + "PATCH000005/b.txt", "late patch 5");
     EXPECT_EQ(Contents("b.txt"), "late patch 5");
 }
 
 TEST_F(DataFile, AtOnePatchLevelTheArchiveCopyWinsOverTheDiskCopy)
 {
     Archive("p.gfa", {{"PATCH000001\\pic.bmp", "archive copy"}});
-    WriteFile(folder + "Patch000001/pic.bmp", "disk copy");
-    WriteFile(folder + "pic.bmp", "unpatched");
+    WriteBytes(folder + "Patch000001/pic.bmp", "disk copy");
+    WriteBytes(folder + "pic.bmp", "unpatched");
     Start();
     EXPECT_EQ(Contents("pic.bmp"), "archive copy");
 }
@@ -618,20 +614,19 @@ TEST_F(DataFile, AtOnePatchLevelTheArchiveCopyWinsOverTheDiskCopy)
 TEST_F(DataFile, AHigherPatchOnDiskBeatsALowerPatchInAnArchive)
 {
     Archive("p.gfa", {{"PATCH000001\\pic.bmp", "archive patch 1"}});
-    WriteFile(folder + "Patch000002/PIC.BMP", "disk patch 2");
+    WriteBytes(folder + "Patch000002/PIC.BMP", "disk patch 2");
     Start();
     EXPECT_EQ(Contents("pic.bmp"), "disk patch 2");
 }
 
 TEST_F(DataFile, FullPathsAreReadFromTheDiskOnly)
 {
-    const std::string quizzes = MakeTempFolder();
-    extraFolders.push_back(quizzes);
+    const std::string quizzes = ExtraFolder();
     const std::string full = quizzes + "a.bmp"; // "/tmp/.../a.bmp"
-    WriteFile(full, "quiz folder");
-    WriteFile(folder + "PATCH000001" + full, "disk patch");
-    WriteFile(folder + "PATCH000001/C:/pics/b.bmp", "disk patch");
-    WriteFile(folder + "PATCH000001/rel.bmp", "disk patch");
+    WriteBytes(full, "quiz folder");
+    WriteBytes(folder + "PATCH000001" + full, "disk patch");
+    WriteBytes(folder + "PATCH000001/C:/pics/b.bmp", "disk patch");
+    WriteBytes(folder + "PATCH000001/rel.bmp", "disk patch");
     Archive("p.gfa", {{full, "archive"},
                       {"PATCH000002\\" + full, "archive patch"},
                       {"C:\\pics\\b.bmp", "archive"},
@@ -650,18 +645,14 @@ TEST_F(DataFile, FullPathsAreReadFromTheDiskOnly)
 
 TEST_F(DataFile, WithLogLowEveryOpenFromDiskIsLoggedWithItsResolvedName)
 {
-    const char* oldXdg = std::getenv("XDG_DATA_HOME");
-    const std::string savedXdg = oldXdg ? oldXdg : "";
-    const std::string xdg = MakeTempFolder();
-    extraFolders.push_back(xdg);
-    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    std::optional<ScopedEnv> xdg(std::in_place, "XDG_DATA_HOME", ExtraFolder());
     SetCommandLine("/usr/bin/marvoke-zeb", {"-LOGLOW", "-ver"});
     StartLog();
     const std::string log = LogFilePath();
 
-    WriteFile(folder + "pic.bmp", "p");
-    WriteFile(folder + "sub/x.gif", "x");
-    WriteFile(folder + "Patch000001/patched.bmp", "patched");
+    WriteBytes(folder + "pic.bmp", "p");
+    WriteBytes(folder + "sub/x.gif", "x");
+    WriteBytes(folder + "Patch000001/patched.bmp", "patched");
     Archive("a.gfa", {{"arch.bmp", "a"}});
     Start();
     EXPECT_EQ(Contents("pic.bmp"), "p");
@@ -670,15 +661,10 @@ TEST_F(DataFile, WithLogLowEveryOpenFromDiskIsLoggedWithItsResolvedName)
     EXPECT_EQ(Contents("arch.bmp"), "a");
     EXPECT_EQ(Contents("missing.bmp"), "<none>");
     StopLog();
-    if (oldXdg)
-        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    xdg.reset();
 
     ASSERT_FALSE(log.empty());
-    std::ifstream in(log, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::istringstream text(ReadBytes(log));
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);)
         if (line.find("fwkDataFile") != std::string::npos || line.rfind("File ", 0) == 0)
