@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,14 @@ protected:
 
     fs::path folder;
 };
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
 
 } // namespace
 
@@ -87,6 +96,46 @@ TEST_F(QuizCheckFolder, ReportsWhatTheWindowWouldShowWrongly)
         const CheckOutcome outcome = check(quiz(c.quiz));
         EXPECT_EQ(outcome.output, c.output) << c.name;
         EXPECT_EQ(outcome.status, c.status) << c.name;
+    }
+}
+
+// Hostile answers: every line shows a bounded excerpt, a line is not repeated within an answer, a
+// missing "]" is told once, and the report stops after 100 problem lines with the count of the rest.
+TEST_F(QuizCheckFolder, ReportOfAHostileQuizStaysBounded)
+{
+    std::string distinct;
+    for (int n = 3; n < 200003; ++n)
+        distinct += "[Sub:" + std::to_string(n) + "]";
+    std::string firstHundred;
+    for (int n = 3; n < 103; ++n)
+        firstHundred += "Question 1, answer 1: [Sub:" + std::to_string(n) +
+                        "] refers to an answer the question does not have.\n";
+    const std::string noAnswer = " refers to an answer the question does not have.\n";
+    // Every tag up to the first "]": the longer texts share one excerpt, the last eleven are whole.
+    std::string nested = "Question 1, answer 1: " + repeated("[Sub:", 12) + "\u2026" + noAnswer;
+    for (int k = 11; k >= 1; --k)
+        nested += "Question 1, answer 1: " + repeated("[Sub:", k) + "]" + noAnswer;
+    const std::string noClose = " has no closing \"]\".\n";
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string output;
+    } cases[] = {
+        {"200,000 tags without a \"]\"", repeated("[Sub:", 200000),
+         "Question 1, answer 1: " + repeated("[Sub:", 12) + "\u2026" + noClose},
+        {"a later tag without a \"]\"", "[Sub:2] and [Sub:1 and [Sub:2",
+         "Question 1, answer 1: [Sub:1 and [Sub:2" + noClose},
+        {"one reference 200,000 times", repeated("[Sub:9]", 200000), "Question 1, answer 1: [Sub:9]" + noAnswer},
+        {"10,000 nested tags", repeated("[Sub:", 10000) + repeated("]", 10000), nested},
+        {"200,000 different references", distinct, firstHundred + "199900 more problems are not shown.\n"},
+        {"the cut keeps UTF-8 whole", "[Sub:" + repeated("\u00e9", 40) + "]",
+         "Question 1, answer 1: [Sub:" + repeated("\u00e9", 27) + "\u2026" + noAnswer},
+    };
+    for (const auto& c : cases) {
+        const CheckOutcome outcome = check(quiz("Q\r\n2\r\n" + c.answer + "\r\nb\r\n"));
+        // Cut before comparing, so that a runaway report cannot flood the failure message.
+        EXPECT_EQ(outcome.output.substr(0, 100000), "OK: 1 question\n" + c.output) << c.name;
+        EXPECT_EQ(outcome.status, 1) << c.name;
     }
 }
 
