@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/core/AnswerSubstitution.h"
@@ -139,13 +140,20 @@ int CheckQuizFile(const std::string& fileName, std::ostream& out)
     else
         out << "OK: " << loaded.questionCount << (loaded.questionCount == 1 ? " question\n" : " questions\n");
 
+    // Decoding is the slow part, and a quiz may name one picture in every question.
+    std::unordered_map<std::string, bool> pictureVerdicts;
     for (size_t i = 0; i < loaded.questions.size(); ++i) {
         const question& q = loaded.questions[i];
         const int32_t number = int32_t(i) + 1;
         const QuestionLineParts parts = SplitQuestionLine(std::string(q.text));
-        if (parts.hasTag && !pictureShows(loaded.folder + parts.pictureName))
-            report.add("Question " + std::to_string(number) + ": the picture \"" + parts.pictureName +
-                       "\" cannot be shown.");
+        if (parts.hasTag) {
+            auto [verdict, isNew] = pictureVerdicts.try_emplace(parts.pictureName, false);
+            if (isNew)
+                verdict->second = pictureShows(loaded.folder + parts.pictureName);
+            if (!verdict->second)
+                report.add("Question " + std::to_string(number) + ": the picture \"" + parts.pictureName +
+                           "\" cannot be shown.");
+        }
         for (int32_t a = 1; a <= q.answerCount && a <= kMaxAnswers; ++a)
             reportReferences(q, number, a, report);
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -53,6 +54,46 @@ std::string repeated(const std::string& text, int times)
         result += text;
     return result;
 }
+
+// Counts the openings of files in one folder while it lives.
+class OpenWatch {
+public:
+    explicit OpenWatch(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE); // closings keep equal openings from merging
+    }
+    ~OpenWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+
+    // The openings of `name` since the last call.
+    int opened(const std::string& name)
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[65536];
+        for (;;) {
+            const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+            if (length <= 0)
+                return count;
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) && event->len > 0 && name == event->name)
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -137,6 +178,29 @@ TEST_F(QuizCheckFolder, ReportOfAHostileQuizStaysBounded)
         EXPECT_EQ(outcome.output.substr(0, 100000), "OK: 1 question\n" + c.output) << c.name;
         EXPECT_EQ(outcome.status, 1) << c.name;
     }
+}
+
+// A picture named by every question is decoded once; each of those questions still has its line.
+TEST_F(QuizCheckFolder, EachPictureIsDecodedOnce)
+{
+    std::ofstream(folder / "bad.bmp") << "not a picture the program reads";
+    OpenWatch watch(folder);
+    ASSERT_TRUE(watch.watching());
+    const std::string question = "Look [Image:bad.bmp]\r\n2\r\na\r\nb\r\n";
+
+    const CheckOutcome one = check(quiz(question));
+    EXPECT_EQ(one.output, "OK: 1 question\nQuestion 1: the picture \"bad.bmp\" cannot be shown.\n");
+    const int openedForOne = watch.opened("bad.bmp");
+    EXPECT_GE(openedForOne, 1);
+
+    const CheckOutcome many = check(quiz(repeated(question, 150) + "Q\r\n2\r\n[Sub:7]\r\nb\r\n"));
+    EXPECT_EQ(watch.opened("bad.bmp"), openedForOne);
+    std::string expected = "OK: 151 questions\n";
+    for (int n = 1; n <= 100; ++n)
+        expected += "Question " + std::to_string(n) + ": the picture \"bad.bmp\" cannot be shown.\n";
+    expected += "51 more problems are not shown.\n";
+    EXPECT_EQ(many.output, expected);
+    EXPECT_EQ(many.status, 1);
 }
 
 TEST_F(QuizCheckFolder, CommandLineMistakes)
