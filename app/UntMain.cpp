@@ -338,8 +338,8 @@ void TmainForm::FormActivate()
     firstActivate = false;
 
     // Left and top are the window's own position and Width and Height its own size (the window
-    // manager's frame is not ours to measure), so what is written on closing comes back unchanged.
-    // A placement from a larger desktop is brought back onto this one.
+    // manager's frame is not reliably reported), so what is written on closing comes back unchanged.
+    // A placement from a larger desktop, or a damaged one, is brought back onto this desktop.
     SavedPlacement saved;
     int value = 0;
     if (parseWholeNumber(ReadIniString("Size", "Left", ""), value))
