@@ -34,6 +34,7 @@
 #include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 #include "framework/qt/fwkHistoryMenu.h"
+#include "framework/qt/fwkIniLayout.h"
 #include "framework/qt/fwkPaintBox.h"
 #include "framework/qt/fwkScreenText.h"
 #include "image/fwkImage.h"
@@ -342,19 +343,19 @@ void TmainForm::FormActivate()
     firstActivate = false;
 
     // Left and top are the window's own position and Width and Height its own size (the window
-    // manager's frame is not ours to measure), so what is written on closing comes back unchanged.
-    QRect placement = geometry();
+    // manager's frame is not reliably reported), so what is written on closing comes back unchanged.
+    // A placement from a larger desktop, or a damaged one, is brought back onto this desktop.
+    SavedPlacement saved;
     int value = 0;
     if (parseWholeNumber(ReadIniString("Size", "Left", ""), value))
-        placement.moveLeft(value);
+        saved.left = value;
     if (parseWholeNumber(ReadIniString("Size", "Top", ""), value))
-        placement.moveTop(value);
+        saved.top = value;
     if (parseWholeNumber(ReadIniString("Size", "Width", ""), value))
-        placement.setWidth(value);
+        saved.width = value;
     if (parseWholeNumber(ReadIniString("Size", "Height", ""), value))
-        placement.setHeight(value);
-    if (placement != geometry())
-        setGeometry(placement);
+        saved.height = value;
+    PlaceOnDesktop(this, saved, PlacementCorner::Client);
     if (ReadIniString("Size", "Window State", "Normal") == "Maximize")
         setWindowState(windowState() | Qt::WindowMaximized);
 

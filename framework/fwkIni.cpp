@@ -28,6 +28,15 @@ std::string_view trim(std::string_view text)
 
 bool sameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
+// The length of the line end at `end` (where a line's text stops): 2 for CR LF, 1 for a lone CR or LF,
+// 0 at the end of the content.
+size_t lineEndLength(std::string_view content, size_t end)
+{
+    if (end >= content.size())
+        return 0;
+    return content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1;
+}
+
 // Calls visit(line, start) for each line without its line end; CR LF, LF and CR all end a line.
 template <class Visit> void forEachLine(std::string_view content, Visit visit)
 {
@@ -38,8 +47,7 @@ template <class Visit> void forEachLine(std::string_view content, Visit visit)
             end = content.size();
         if (!visit(content.substr(start, end - start), start))
             return;
-        const bool crlf = end + 1 < content.size() && content[end] == '\r' && content[end + 1] == '\n';
-        start = std::min(content.size(), end + (crlf ? 2 : 1));
+        start = end + lineEndLength(content, end);
     }
 }
 
@@ -177,21 +185,34 @@ std::string SetValue(std::string_view content, std::string_view sectionText, std
     const std::string value = withoutLineBreaks(valueText);
     const EditPoint point = findEditPoint(content, section, key);
 
+    // Lines the program does not write keep their bytes, line ends included, so a file edited elsewhere
+    // changes only where a value changes. A last line without a line end is ended only when a line follows.
     std::string result;
     result.reserve(content.size() + section.size() + key.size() + value.size() + 16);
     bool lastLineBlank = true;
+    bool lastLineEnded = true;
     forEachLine(content, [&](std::string_view text, size_t start) {
+        const size_t end = start + text.size();
+        const std::string_view lineEnd = content.substr(end, lineEndLength(content, end));
         if (start == point.entryStart) {
             result.append(point.entryName).append("=").append(value).append("\r\n");
+            lastLineEnded = true;
             return true;
         }
-        result.append(text).append("\r\n");
+        result.append(text).append(lineEnd);
         lastLineBlank = parseLine(text, start == 0).kind == Line::Blank;
-        if (point.sectionFound && point.entryStart == std::string_view::npos && start == point.insertAfter)
+        lastLineEnded = !lineEnd.empty();
+        if (point.sectionFound && point.entryStart == std::string_view::npos && start == point.insertAfter) {
+            if (!lastLineEnded)
+                result.append("\r\n");
             result.append(key).append("=").append(value).append("\r\n");
+            lastLineEnded = true;
+        }
         return true;
     });
     if (!point.sectionFound) {
+        if (!lastLineEnded)
+            result.append("\r\n");
         if (!lastLineBlank)
             result.append("\r\n");
         result.append("[").append(section).append("]\r\n").append(key).append("=").append(value).append("\r\n");

@@ -36,9 +36,10 @@ inline constexpr size_t kMaxValueLength = 2047;
 std::optional<std::string> FindValue(std::string_view content, std::string_view section, std::string_view key);
 
 // The content with key set to value: the first matching key is rewritten, else the key is added at the
-// end of the first matching section, else the section is added at the end. Every other line stays as it
-// was; lines end with CR LF; a line break inside section, key or value becomes a blank. Section and key
-// must not be empty after trimming.
+// end of the first matching section, else the section is added at the end. Every other line keeps its
+// bytes and its line end; the lines written end with CR LF, and a last line without a line end is ended
+// only when a line is added after it. A line break inside section, key or value becomes a blank. Section
+// and key must not be empty after trimming.
 std::string SetValue(std::string_view content, std::string_view section, std::string_view key,
                      std::string_view value);
 } // namespace IniText

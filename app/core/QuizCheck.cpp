@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/core/AnswerSubstitution.h"
 #include "app/core/QuestionPresentation.h"
@@ -30,8 +32,59 @@ bool pictureShows(const std::string& path)
     return shows;
 }
 
-// The references of one answer that the window would leave as written, one report line each.
-int reportReferences(const question& q, int32_t questionNumber, int32_t answerNumber, std::ostream& out)
+// A hostile quiz can hold problems by the hundred thousand, and a tag's text can run to the end of a
+// megabyte answer: each line shows a bounded excerpt, and only the first lines are written.
+constexpr size_t kMaxExcerptBytes = 60;
+constexpr uint64_t kMaxProblemLines = 100;
+
+// The problem lines of one check: the first kMaxProblemLines are written, the rest only counted.
+class ProblemReport {
+public:
+    explicit ProblemReport(std::ostream& out) : out_(out) {}
+
+    void add(const std::string& line)
+    {
+        if (count_++ < kMaxProblemLines)
+            out_ << line << '\n';
+    }
+
+    // The line that tells how many problems were not shown, when some were not.
+    void finish()
+    {
+        if (count_ > kMaxProblemLines) {
+            const uint64_t hidden = count_ - kMaxProblemLines;
+            out_ << hidden << (hidden == 1 ? " more problem is not shown.\n" : " more problems are not shown.\n");
+        }
+    }
+
+    bool empty() const { return count_ == 0; }
+
+private:
+    std::ostream& out_;
+    uint64_t count_ = 0;
+};
+
+// The part of a tag's text a report line shows: at most kMaxExcerptBytes, never splitting a UTF-8 sequence.
+std::string_view excerptOf(std::string_view text)
+{
+    if (text.size() <= kMaxExcerptBytes)
+        return text;
+    size_t cut = kMaxExcerptBytes;
+    for (int back = 0; back < 3 && cut > 1 && (uint8_t(text[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    return text.substr(0, cut);
+}
+
+// The excerpt as written in the report: "…" marks a cut.
+std::string shownExcerpt(std::string_view text)
+{
+    const std::string_view part = excerptOf(text);
+    return part.size() == text.size() ? std::string(part) : std::string(part) + "\xE2\x80\xA6";
+}
+
+// The references of one answer that the window would leave as written. Each distinct line is reported
+// once per answer, and a missing "]" once: every later tag lacks it too and lies inside its excerpt.
+void reportReferences(const question& q, int32_t questionNumber, int32_t answerNumber, ProblemReport& report)
 {
     AnswerOrder identity{};
     for (int32_t p = 0; p < kMaxAnswers; ++p)
@@ -41,30 +94,32 @@ int reportReferences(const question& q, int32_t questionNumber, int32_t answerNu
 
     size_t tag = shown.find(kSubTag);
     if (tag == std::string::npos)
-        return 0;
+        return;
     const std::string where =
         "Question " + std::to_string(questionNumber) + ", answer " + std::to_string(answerNumber) + ": ";
     if (shown.find(']') < tag) {
-        out << where << "a \"]\" before the first [Sub: keeps its references from being replaced.\n";
-        return 1;
+        report.add(where + "a \"]\" before the first [Sub: keeps its references from being replaced.");
+        return;
     }
-    // The window stopped at the first tag left; the later ones are judged one by one.
-    int problems = 0;
+    // The window stopped at the first tag left; the later ones are judged one by one. The tags come in
+    // order, so the first "]" at or after a tag is found by searching on from the previous one.
+    std::unordered_set<std::string_view> reported;
+    size_t close = shown.find(']', tag);
     for (bool first = true; tag != std::string::npos; tag = shown.find(kSubTag, tag + 1), first = false) {
-        const size_t close = shown.find(']', tag);
-        const size_t numberStart = tag + kSubTag.size();
-        const std::string text = close == std::string::npos ? shown.substr(tag) : shown.substr(tag, close - tag + 1);
+        if (close != std::string::npos && close < tag)
+            close = shown.find(']', tag);
         if (close == std::string::npos) {
-            out << where << text << " has no closing \"]\".\n";
-        } else if (first ||
-                   !namesAnswer(std::string_view(shown).substr(numberStart, close - numberStart), q.answerCount)) {
-            out << where << text << " refers to an answer the question does not have.\n";
-        } else {
-            continue;
+            report.add(where + shownExcerpt(std::string_view(shown).substr(tag)) + " has no closing \"]\".");
+            return;
         }
-        ++problems;
+        const size_t numberStart = tag + kSubTag.size();
+        if (!first && namesAnswer(std::string_view(shown).substr(numberStart, close - numberStart), q.answerCount))
+            continue;
+        // A cut excerpt holds no "]", a whole one ends with it: equal excerpts read alike and only then.
+        const std::string_view text = std::string_view(shown).substr(tag, close - tag + 1);
+        if (reported.insert(excerptOf(text)).second)
+            report.add(where + shownExcerpt(text) + " refers to an answer the question does not have.");
     }
-    return problems;
 }
 
 } // namespace
@@ -79,27 +134,32 @@ int CheckQuizFile(const std::string& fileName, std::ostream& out)
     quiz loaded;
     bool opened = false;
     const std::string message = LoadQuizRecords(fileName, loaded, opened);
-    int problems = 0;
-    if (!message.empty()) {
-        out << message << '\n';
-        ++problems;
-    } else {
+    ProblemReport report(out);
+    if (!message.empty())
+        report.add(message);
+    else
         out << "OK: " << loaded.questionCount << (loaded.questionCount == 1 ? " question\n" : " questions\n");
-    }
 
+    // Decoding is the slow part, and a quiz may name one picture in every question.
+    std::unordered_map<std::string, bool> pictureVerdicts;
     for (size_t i = 0; i < loaded.questions.size(); ++i) {
         const question& q = loaded.questions[i];
         const int32_t number = int32_t(i) + 1;
         const QuestionLineParts parts = SplitQuestionLine(std::string(q.text));
-        if (parts.hasTag && !pictureShows(loaded.folder + parts.pictureName)) {
-            out << "Question " << number << ": the picture \"" << parts.pictureName << "\" cannot be shown.\n";
-            ++problems;
+        if (parts.hasTag) {
+            auto [verdict, isNew] = pictureVerdicts.try_emplace(parts.pictureName, false);
+            if (isNew)
+                verdict->second = pictureShows(loaded.folder + parts.pictureName);
+            if (!verdict->second)
+                report.add("Question " + std::to_string(number) + ": the picture \"" + parts.pictureName +
+                           "\" cannot be shown.");
         }
         for (int32_t a = 1; a <= q.answerCount && a <= kMaxAnswers; ++a)
-            problems += reportReferences(q, number, a, out);
+            reportReferences(q, number, a, report);
     }
     FreeImage(loaded.image);
-    return problems == 0 ? 0 : 1;
+    report.finish();
+    return report.empty() ? 0 : 1;
 }
 
 int RunQuizCheckCommand(int argc, const char* const* argv, std::ostream& out)

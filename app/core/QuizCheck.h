@@ -1,7 +1,8 @@
 // The quiz checker for authors: `marvoke-zeb --check QUIZ.zeb` loads a quiz with the program's own loader,
 // decodes every picture it names with the program's own decoders, and finds "[Sub:" references that the
 // window would leave as written. No window and no display: it reports to a stream and answers with an
-// exit status (0 nothing wrong, 1 something wrong, 2 a wrong command line).
+// exit status (0 nothing wrong, 1 something wrong, 2 a wrong command line). A report shows at most 100
+// problem lines, then how many more there are; a tag is shown by at most its first 60 bytes.
 //
 // How main() uses it, first thing after SetCommandLine and before the application object exists:
 //     if (IsQuizCheckCommand(argc, argv)) return RunQuizCheckCommand(argc, argv, std::cout);

@@ -34,24 +34,22 @@ int boundedSize(int32_t size, int desktopSize)
 }
 } // namespace
 
-void LoadFormLayout(QWidget* window)
+void PlaceOnDesktop(QWidget* window, const SavedPlacement& saved, PlacementCorner corner)
 {
-    const std::string prefix = keyPrefix(window);
     const QRect desktop = virtualDesktop();
-
-    long long left = window->x();
-    long long top = window->y();
-    if (const int32_t x = ReadIniInt(kSection, prefix + "X", kNoPosition); x != kNoPosition)
-        left = x;
-    if (const int32_t y = ReadIniInt(kSection, prefix + "Y", kNoPosition); y != kNoPosition)
-        top = y;
-
+    // The frame as far as the window system reports it (nothing before the window is shown); the frame's
+    // corner is what is held to the desktop, so that a title bar is never out of reach.
+    const QPoint frameOffset = window->geometry().topLeft() - window->frameGeometry().topLeft();
     const QSize frameExtra = window->frameGeometry().size() - window->size();
+    const QPoint savedOffset = corner == PlacementCorner::Client ? frameOffset : QPoint();
+    long long left = saved.left ? int64_t{*saved.left} - savedOffset.x() : window->x();
+    long long top = saved.top ? int64_t{*saved.top} - savedOffset.y() : window->y();
+
     QSize client = window->size();
-    if (const int32_t width = ReadIniInt(kSection, prefix + "Width", kNoSize); width != kNoSize)
-        client.setWidth(boundedSize(width, desktop.width()));
-    if (const int32_t height = ReadIniInt(kSection, prefix + "Height", kNoSize); height != kNoSize)
-        client.setHeight(boundedSize(height, desktop.height()));
+    if (saved.width)
+        client.setWidth(boundedSize(*saved.width, desktop.width()));
+    if (saved.height)
+        client.setHeight(boundedSize(*saved.height, desktop.height()));
     window->resize(client);
 
     // The right and bottom tests compare with the desktop's width and height, not its right and bottom
@@ -66,7 +64,28 @@ void LoadFormLayout(QWidget* window)
         top = desktop.height() - outerHeight;
     if (top < desktop.top())
         top = desktop.top();
-    window->move(int(left), int(top));
+    if (corner == PlacementCorner::Frame) {
+        window->move(int(left), int(top));
+        return;
+    }
+    const QPoint own(int(left + frameOffset.x()), int(top + frameOffset.y()));
+    if (own != window->geometry().topLeft())
+        window->setGeometry(QRect(own, window->size()));
+}
+
+void LoadFormLayout(QWidget* window)
+{
+    const std::string prefix = keyPrefix(window);
+    SavedPlacement saved;
+    if (const int32_t x = ReadIniInt(kSection, prefix + "X", kNoPosition); x != kNoPosition)
+        saved.left = x;
+    if (const int32_t y = ReadIniInt(kSection, prefix + "Y", kNoPosition); y != kNoPosition)
+        saved.top = y;
+    if (const int32_t width = ReadIniInt(kSection, prefix + "Width", kNoSize); width != kNoSize)
+        saved.width = width;
+    if (const int32_t height = ReadIniInt(kSection, prefix + "Height", kNoSize); height != kNoSize)
+        saved.height = height;
+    PlaceOnDesktop(window, saved, PlacementCorner::Frame);
 
     if (ReadIniBool(kSection, prefix + "Maximized", false))
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +39,54 @@ protected:
 
     ScratchFolder scratch;
     fs::path folder = scratch.path();
+};
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// Counts the openings of files in one folder while it lives.
+class OpenWatch {
+public:
+    explicit OpenWatch(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE); // closings keep equal openings from merging
+    }
+    ~OpenWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+
+    // The openings of `name` since the last call.
+    int opened(const std::string& name)
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[65536];
+        for (;;) {
+            const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+            if (length <= 0)
+                return count;
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) && event->len > 0 && name == event->name)
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
 };
 
 } // namespace
@@ -82,6 +132,69 @@ TEST_F(QuizCheckFolder, ReportsWhatTheWindowWouldShowWrongly)
         EXPECT_EQ(outcome.output, c.output) << c.name;
         EXPECT_EQ(outcome.status, c.status) << c.name;
     }
+}
+
+// Hostile answers: every line shows a bounded excerpt, a line is not repeated within an answer, a
+// missing "]" is told once, and the report stops after 100 problem lines with the count of the rest.
+TEST_F(QuizCheckFolder, ReportOfAHostileQuizStaysBounded)
+{
+    std::string distinct;
+    for (int n = 3; n < 200003; ++n)
+        distinct += "[Sub:" + std::to_string(n) + "]";
+    std::string firstHundred;
+    for (int n = 3; n < 103; ++n)
+        firstHundred += "Question 1, answer 1: [Sub:" + std::to_string(n) +
+                        "] refers to an answer the question does not have.\n";
+    const std::string noAnswer = " refers to an answer the question does not have.\n";
+    // Every tag up to the first "]": the longer texts share one excerpt, the last eleven are whole.
+    std::string nested = "Question 1, answer 1: " + repeated("[Sub:", 12) + "\u2026" + noAnswer;
+    for (int k = 11; k >= 1; --k)
+        nested += "Question 1, answer 1: " + repeated("[Sub:", k) + "]" + noAnswer;
+    const std::string noClose = " has no closing \"]\".\n";
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string output;
+    } cases[] = {
+        {"200,000 tags without a \"]\"", repeated("[Sub:", 200000),
+         "Question 1, answer 1: " + repeated("[Sub:", 12) + "\u2026" + noClose},
+        {"a later tag without a \"]\"", "[Sub:2] and [Sub:1 and [Sub:2",
+         "Question 1, answer 1: [Sub:1 and [Sub:2" + noClose},
+        {"one reference 200,000 times", repeated("[Sub:9]", 200000), "Question 1, answer 1: [Sub:9]" + noAnswer},
+        {"10,000 nested tags", repeated("[Sub:", 10000) + repeated("]", 10000), nested},
+        {"200,000 different references", distinct, firstHundred + "199900 more problems are not shown.\n"},
+        {"the cut keeps UTF-8 whole", "[Sub:" + repeated("\u00e9", 40) + "]",
+         "Question 1, answer 1: [Sub:" + repeated("\u00e9", 27) + "\u2026" + noAnswer},
+    };
+    for (const auto& c : cases) {
+        const CheckOutcome outcome = check(quiz("Q\r\n2\r\n" + c.answer + "\r\nb\r\n"));
+        // Cut before comparing, so that a runaway report cannot flood the failure message.
+        EXPECT_EQ(outcome.output.substr(0, 100000), "OK: 1 question\n" + c.output) << c.name;
+        EXPECT_EQ(outcome.status, 1) << c.name;
+    }
+}
+
+// A picture named by every question is decoded once; each of those questions still has its line.
+TEST_F(QuizCheckFolder, EachPictureIsDecodedOnce)
+{
+    std::ofstream(folder / "bad.bmp") << "not a picture the program reads";
+    OpenWatch watch(folder);
+    ASSERT_TRUE(watch.watching());
+    const std::string question = "Look [Image:bad.bmp]\r\n2\r\na\r\nb\r\n";
+
+    const CheckOutcome one = check(quiz(question));
+    EXPECT_EQ(one.output, "OK: 1 question\nQuestion 1: the picture \"bad.bmp\" cannot be shown.\n");
+    const int openedForOne = watch.opened("bad.bmp");
+    EXPECT_GE(openedForOne, 1);
+
+    const CheckOutcome many = check(quiz(repeated(question, 150) + "Q\r\n2\r\n[Sub:7]\r\nb\r\n"));
+    EXPECT_EQ(watch.opened("bad.bmp"), openedForOne);
+    std::string expected = "OK: 151 questions\n";
+    for (int n = 1; n <= 100; ++n)
+        expected += "Question " + std::to_string(n) + ": the picture \"bad.bmp\" cannot be shown.\n";
+    expected += "51 more problems are not shown.\n";
+    EXPECT_EQ(many.output, expected);
+    EXPECT_EQ(many.status, 1);
 }
 
 TEST_F(QuizCheckFolder, CommandLineMistakes)

@@ -58,46 +58,44 @@ TEST(IniTextRead, LongValuesAreCutAndByteOrderMarkIsSkipped)
     EXPECT_EQ(FindValue(std::string("[A]\n\0k=1\nk=2\n", 13), "A", "k"), "2");
 }
 
-TEST(IniTextWrite, KeepsEveryOtherLine)
+// Lines the program does not write keep their bytes, line ends included; the lines it writes end with
+// CR LF, and a last line without a line end is ended only when a line is added after it.
+TEST(IniTextWrite, KeepsEveryOtherLineByteForByte)
 {
-    const std::string file = "; shipped defaults\n"
-                             "[Size]\n"
-                             "Left = 1\n"
-                             "garbage\n"
-                             "Unknown=kept\n"
-                             "\n"
-                             "[Other]\r"
-                             "a=b";
-    EXPECT_EQ(SetValue(file, "size", "LEFT", "42"), "; shipped defaults\r\n"
-                                                    "[Size]\r\n"
-                                                    "Left=42\r\n"
-                                                    "garbage\r\n"
-                                                    "Unknown=kept\r\n"
-                                                    "\r\n"
-                                                    "[Other]\r\n"
-                                                    "a=b\r\n");
-    EXPECT_EQ(SetValue(file, "Size", "Top", "7"), "; shipped defaults\r\n"
-                                                  "[Size]\r\n"
-                                                  "Left = 1\r\n"
-                                                  "garbage\r\n"
-                                                  "Unknown=kept\r\n"
-                                                  "Top=7\r\n"
-                                                  "\r\n"
-                                                  "[Other]\r\n"
-                                                  "a=b\r\n");
-    EXPECT_EQ(SetValue(file, "New", "k", "v"), "; shipped defaults\r\n"
-                                               "[Size]\r\n"
-                                               "Left = 1\r\n"
-                                               "garbage\r\n"
-                                               "Unknown=kept\r\n"
-                                               "\r\n"
-                                               "[Other]\r\n"
-                                               "a=b\r\n"
-                                               "\r\n"
-                                               "[New]\r\n"
-                                               "k=v\r\n");
-    EXPECT_EQ(SetValue("", "Size", "Left", "-3"), "[Size]\r\nLeft=-3\r\n");
-    EXPECT_EQ(SetValue("[Empty]", "empty", "k", "v"), "[Empty]\r\nk=v\r\n");
+    const std::string mixed = "; shipped defaults\n"
+                              "[Size]\r"
+                              "Left = 1\n"
+                              "garbage\r\n"
+                              "Unknown=kept\n"
+                              "\n"
+                              "[Other]\r"
+                              "a=b";
+    const std::string head = "; shipped defaults\n[Size]\r";
+    const std::string sizeSection = head + "Left = 1\ngarbage\r\nUnknown=kept\n";
+    const struct {
+        const char* name;
+        std::string content;
+        const char* section;
+        const char* key;
+        std::string written;
+    } cases[] = {
+        {"edited line in the middle", mixed, "size", "LEFT",
+         head + "Left=v\r\ngarbage\r\nUnknown=kept\n\n[Other]\ra=b"},
+        {"new key in an existing section", mixed, "Size", "Top", sizeSection + "Top=v\r\n\n[Other]\ra=b"},
+        {"edited last line without its end", mixed, "Other", "a", sizeSection + "\n[Other]\ra=v\r\n"},
+        {"new key after a last line without its end", mixed, "Other", "c",
+         sizeSection + "\n[Other]\ra=b\r\nc=v\r\n"},
+        {"new section after a last line without its end", mixed, "New", "k", mixed + "\r\n\r\n[New]\r\nk=v\r\n"},
+        {"lone LF", "[A]\nk=1\nz=2\n", "A", "k", "[A]\nk=v\r\nz=2\n"},
+        {"lone CR", "[A]\rk=1\rz=2\r", "A", "z", "[A]\rk=1\rz=v\r\n"},
+        {"LF then CR are two line ends", "[A]\n\rk=1\n\r", "A", "z", "[A]\n\rk=1\nz=v\r\n\r"},
+        {"new section after a blank last line", "[A]\nk=1\n\n", "B", "k", "[A]\nk=1\n\n[B]\r\nk=v\r\n"},
+        {"new section after an ended line", "[A]\rk=1\r", "B", "k", "[A]\rk=1\r\r\n[B]\r\nk=v\r\n"},
+        {"section alone without its end", "[Empty]", "empty", "k", "[Empty]\r\nk=v\r\n"},
+        {"empty file", "", "Size", "Left", "[Size]\r\nLeft=v\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetValue(c.content, c.section, c.key, "v"), c.written) << c.name;
 }
 
 TEST(IniTextWrite, LineBreaksCannotBreakTheFile)
