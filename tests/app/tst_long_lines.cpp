@@ -8,6 +8,7 @@
 
 #include "app/AnswerPanel.h"
 #include "app/UntMain.h"
+#include "app/UntRichEdit.h"
 #include "app/core/RandomSource.h"
 #include "framework/fwkUtilities.h"
 #include "performance/core/PerformanceAppend.h"
@@ -94,6 +95,24 @@ private slots:
         QVERIFY(!form->QuizRunInProgress());
         QCOMPARE(ReadBytes(GetUserDataFolder() + "performance.dat"),
                  "long\r\n" + TodayPerformanceDateText() + "\r\n2\r\n0\r\n");
+    }
+
+    // The picture-link search walks the transcript character by character.
+    void characterWalkAlongALongLine()
+    {
+        QTextEdit area;
+        area.setPlainText(QString(200000, u'x') + u']');
+        SetRichEdit(&area);
+        QVERIFY(SetCharPos(0, 1));
+        int steps = 0;
+        for (QChar c = CurrentChar(); !c.isNull() && c != u']'; c = NextChar())
+            ++steps;
+        QCOMPARE(steps, 200000);
+        // A changed document is read again.
+        area.setPlainText("abc");
+        QVERIFY(SetCharPos(0, 2));
+        QCOMPARE(CurrentChar(), QChar(u'b'));
+        SetRichEdit(nullptr);
     }
 };
 
