@@ -102,6 +102,39 @@ QString withBreakOpportunities(const QString& text)
     return result;
 }
 
+// A transcript line shows at most this many of its bytes, then an ellipsis: laying out and walking a
+// longer one keeps the window from answering for seconds to minutes, and nobody reads that far. The quiz
+// itself keeps the whole text.
+constexpr size_t kMaxTranscriptLineBytes = 64 * 1024;
+
+// What is left of one transcript line's allowance; once it was cut, nothing more of it is shown.
+struct LineAllowance {
+    size_t bytesLeft = kMaxTranscriptLineBytes;
+    bool cut = false;
+};
+
+// Inserts the bytes at `end`, read as the whole of them reads; a CR inside (the verbose form of a
+// referencing answer) starts a new line with an allowance of its own.
+void insertBoundedText(QTextCursor& end, std::string_view text, const QTextCharFormat& format, LineAllowance& line)
+{
+    const ByteReading reading = ReadingOfBytes(text);
+    for (size_t start = 0;;) {
+        const size_t cr = text.find('\r', start);
+        const std::string_view piece = text.substr(start, cr == std::string_view::npos ? cr : cr - start);
+        if (!piece.empty() && !line.cut) {
+            const QString shown = ScreenText(piece, reading, line.bytesLeft);
+            line.cut = piece.size() > line.bytesLeft;
+            line.bytesLeft = line.cut ? 0 : line.bytesLeft - piece.size();
+            end.insertText(withBreakOpportunities(shown), format);
+        }
+        if (cr == std::string_view::npos)
+            return;
+        end.insertBlock(QTextBlockFormat(), format);
+        line = LineAllowance();
+        start = cr + 1;
+    }
+}
+
 bool isQuizFileName(const QString& path) { return path.endsWith(QLatin1String(".zeb"), Qt::CaseInsensitive); }
 } // namespace
 
@@ -661,23 +694,27 @@ void TmainForm::AppendTranscriptLine(const std::string& text, const QTextCharFor
 
 void TmainForm::AppendQuestionLine(const QuestionLineParts& parts)
 {
-    AppendTranscriptLine(parts.before, plainFormat);
-    if (!parts.hasTag)
-        return;
-    InsertTranscriptText(parts.tag, linkFormat);
-    InsertTranscriptText(parts.after, plainFormat);
+    if (transcriptHasLines)
+        transcriptEnd.insertBlock(QTextBlockFormat(), plainFormat);
+    transcriptHasLines = true;
+    LineAllowance line;
+    insertBoundedText(transcriptEnd, parts.before, plainFormat, line);
+    if (parts.hasTag && parts.tag.size() <= line.bytesLeft) {
+        insertBoundedText(transcriptEnd, parts.tag, linkFormat, line);
+        insertBoundedText(transcriptEnd, parts.after, plainFormat, line);
+    } else if (parts.hasTag) {
+        // A cut tag would link to a picture the line does not name: it is shown whole or not at all,
+        // and here only the ellipsis stands for it.
+        line.bytesLeft = 0;
+        insertBoundedText(transcriptEnd, parts.tag, plainFormat, line);
+    }
+    transcriptEnd.setCharFormat(plainFormat);
 }
 
-// A CR inside the text (the verbose form of a referencing answer) starts a new line.
 void TmainForm::InsertTranscriptText(const std::string& text, const QTextCharFormat& format)
 {
-    const QStringList pieces = toDisplay(text).split(QLatin1Char('\r'));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            transcriptEnd.insertBlock(QTextBlockFormat(), format);
-        if (!pieces[i].isEmpty())
-            transcriptEnd.insertText(withBreakOpportunities(pieces[i]), format);
-    }
+    LineAllowance line;
+    insertBoundedText(transcriptEnd, text, format, line);
     transcriptEnd.setCharFormat(plainFormat);
 }
 

@@ -24,12 +24,33 @@ int lineCount()
     return cursor.area ? cursor.area->document()->blockCount() : 0;
 }
 
-// Lines are read afresh on every step: the transcript can grow between two handler calls.
-QString lineText(int line)
+// The transcript can grow between two handler calls, so a line is read again after any change to the
+// document; a walk along one line reads it once, not once per character.
+struct LineCache {
+    QPointer<QTextDocument> document;
+    QMetaObject::Connection changed;
+    int line = -1;
+    QString text;
+};
+LineCache cache;
+
+const QString& lineText(int line)
 {
+    static const QString none;
     if (!cursor.area || line < 0 || line >= lineCount())
-        return {};
-    return StripLineBreaks(cursor.area->document()->findBlockByNumber(line).text());
+        return none;
+    QTextDocument* document = cursor.area->document();
+    if (cache.document != document) {
+        QObject::disconnect(cache.changed);
+        cache.document = document;
+        cache.changed = QObject::connect(document, &QTextDocument::contentsChanged, [] { cache.line = -1; });
+        cache.line = -1;
+    }
+    if (cache.line != line) {
+        cache.text = StripLineBreaks(document->findBlockByNumber(line).text());
+        cache.line = line;
+    }
+    return cache.text;
 }
 
 bool isValid(int line, int column)

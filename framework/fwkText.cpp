@@ -100,21 +100,47 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+ByteReading ReadingOfBytes(std::string_view bytes)
+{
+    return IsValidUtf8(bytes) ? ByteReading::Utf8 : ByteReading::Windows1252;
+}
+
 std::string ScreenTextFromBytes(std::string_view bytes)
 {
-    if (IsValidUtf8(bytes))
-        return std::string(bytes);
+    return ScreenTextFromBytes(bytes, ReadingOfBytes(bytes), bytes.size());
+}
+
+std::string ScreenTextFromBytes(std::string_view bytes, size_t byteLimit)
+{
+    return ScreenTextFromBytes(bytes, ReadingOfBytes(bytes), byteLimit);
+}
+
+std::string ScreenTextFromBytes(std::string_view bytes, ByteReading reading, size_t byteLimit)
+{
+    const bool cut = bytes.size() > byteLimit;
+    std::string_view shown = bytes.substr(0, byteLimit);
     std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        const uint8_t b = uint8_t(ch);
-        if (b < 0x80)
-            out += ch;
-        else if (b < 0xA0)
-            appendUtf8(out, kCp1252High[b - 0x80]);
-        else
-            appendUtf8(out, b);
+    if (reading == ByteReading::Utf8) {
+        // Back over the continuation bytes of a character the limit splits.
+        size_t end = shown.size();
+        if (cut)
+            while (end > 0 && (uint8_t(bytes[end]) & 0xC0) == 0x80)
+                --end;
+        out.assign(shown.substr(0, end));
+    } else {
+        out.reserve(shown.size() * 2);
+        for (char ch : shown) {
+            const uint8_t b = uint8_t(ch);
+            if (b < 0x80)
+                out += ch;
+            else if (b < 0xA0)
+                appendUtf8(out, kCp1252High[b - 0x80]);
+            else
+                appendUtf8(out, b);
+        }
     }
+    if (cut)
+        appendUtf8(out, 0x2026);
     return out;
 }
 

@@ -17,9 +17,20 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
 bool IsValidUtf8(std::string_view bytes);
 
-// The bytes as UTF-8 for the screen: valid UTF-8 as it is, anything else read as Windows-1252 (whose
-// five undefined bytes stand for the C1 controls of the same number).
+// How stored bytes read on the screen: valid UTF-8 as UTF-8, anything else as Windows-1252 (whose five
+// undefined bytes stand for the C1 controls of the same number). Decided on a whole text, so that every
+// part of it reads as it does in the whole.
+enum class ByteReading { Utf8, Windows1252 };
+ByteReading ReadingOfBytes(std::string_view bytes);
+
+// The bytes as UTF-8 for the screen, read as ReadingOfBytes says.
 std::string ScreenTextFromBytes(std::string_view bytes);
+
+// The screen form of at most the first `byteLimit` bytes, cut where a character starts and ending with
+// an ellipsis (U+2026) when anything was left out. Only the shown part is converted, so a huge text
+// costs little more than its check; `reading` is that of the whole text the bytes belong to.
+std::string ScreenTextFromBytes(std::string_view bytes, size_t byteLimit);
+std::string ScreenTextFromBytes(std::string_view bytes, ByteReading reading, size_t byteLimit);
 
 // The bytes ScreenTextFromBytes shows as `text` (UTF-8). Where two byte strings show alike, the
 // Windows-1252 one is given, as files made on Windows have it; text that Windows-1252 cannot carry

@@ -8,6 +8,12 @@ QString ScreenText(std::string_view bytes)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+QString ScreenText(std::string_view bytes, ByteReading reading, size_t byteLimit)
+{
+    const std::string text = ScreenTextFromBytes(bytes, reading, byteLimit);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 std::string ScreenTextBytes(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();

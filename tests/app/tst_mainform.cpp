@@ -576,7 +576,8 @@ private slots:
         QVERIFY(form->QuizRunInProgress());
         QVERIFY(panel(0)->text().size() < 2000);
         click(1);
-        QVERIFY(transcript().size() > 2 * (1 << 20));
+        // The question, the result and the question asked again each show their first 64 KB.
+        QVERIFY(transcript().size() > 3 * (1 << 16) && transcript().size() < 4 * (1 << 16));
     }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include "framework/fwkText.h"
@@ -55,6 +56,63 @@ TEST(Text, BytesToScreenAndBack)
         const std::string back = BytesFromScreenText(row.screen);
         EXPECT_EQ(hex(back), hex(row.back));
         EXPECT_EQ(hex(ScreenTextFromBytes(back)), hex(row.screen)); // what is given back shows alike
+    }
+}
+
+// Each row: stored bytes, the byte limit, and the screen text of what is shown.
+TEST(Text, ScreenTextWithinAByteLimit)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct Row {
+        const char* what;
+        std::string bytes;
+        size_t limit;
+        std::string screen;
+    } rows[] = {
+        {"empty", "", 0, ""},
+        {"nothing shown", "a", 0, ellipsis},
+        {"below the limit", "abc", 4, "abc"},
+        {"at the limit", "abcd", 4, "abcd"},
+        {"above the limit", "abcde", 4, "abcd" + ellipsis},
+        {"character at the limit", "ab\xE2\x82\xAC", 5, "ab\xE2\x82\xAC"},
+        {"character across the limit", "ab\xE2\x82\xAC", 4, "ab" + ellipsis},
+        {"character just after the limit", "ab\xE2\x82\xAC", 2, "ab" + ellipsis},
+        {"four-byte character across the limit", "a\xF0\x9F\x98\x80z", 4, "a" + ellipsis},
+        {"Windows-1252", "caf\xE9\x80!", 5, "caf\xC3\xA9\xE2\x82\xAC" + ellipsis},
+        {"Windows-1252 at the limit", "caf\xE9\x80", 5, "caf\xC3\xA9\xE2\x82\xAC"},
+        // The shown part alone would be UTF-8; the whole text is not, and decides.
+        {"read as the whole", "\xC3\xA9\xFF", 2, "\xC3\x83\xC2\xA9" + ellipsis},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(hex(ScreenTextFromBytes(row.bytes, row.limit)), hex(row.screen));
+    }
+    // A part of a longer text reads as that text says.
+    EXPECT_EQ(hex(ScreenTextFromBytes("\xC3\xA9", ByteReading::Windows1252, 9)), hex("\xC3\x83\xC2\xA9"));
+    EXPECT_EQ(ReadingOfBytes("\xC3\xA9"), ByteReading::Utf8);
+    EXPECT_EQ(ReadingOfBytes("\xC3\xA9\xFF"), ByteReading::Windows1252);
+}
+
+// Whatever the limit, what is shown is the start of the whole screen text, in whole characters.
+TEST(Text, CutScreenTextIsTheStartOfTheWhole)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    for (std::string_view bytes : {"a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80.", "caf\xE9\x80\x93x\xC3\xA9"}) {
+        const std::string whole = ScreenTextFromBytes(bytes);
+        for (size_t limit = 0; limit <= bytes.size() + 1; ++limit) {
+            SCOPED_TRACE(hex(bytes) + "limit " + std::to_string(limit));
+            std::string shown = ScreenTextFromBytes(bytes, limit);
+            EXPECT_TRUE(IsValidUtf8(shown));
+            if (limit >= bytes.size()) {
+                EXPECT_EQ(shown, whole);
+                continue;
+            }
+            ASSERT_GE(shown.size(), ellipsis.size());
+            EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+            shown.resize(shown.size() - ellipsis.size());
+            EXPECT_EQ(whole.substr(0, shown.size()), shown);
+            EXPECT_LE(BytesFromScreenText(shown).size(), limit);
+        }
     }
 }
 
