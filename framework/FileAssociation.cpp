@@ -279,7 +279,9 @@ std::string FileAssociationExecProgram(const std::string& desktopEntryText)
         // Inside double quotes a backslash escapes ", `, $ and itself; the quote must end the argument.
         bool closed = false;
         for (++i; i < exec.size(); ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+            const bool escape = exec[i] == '\\' && i + 1 < exec.size() &&
+                                std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos;
+            if (escape) {
                 program += exec[++i];
             } else if (exec[i] == '"') {
                 closed = true;

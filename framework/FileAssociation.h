@@ -1,8 +1,9 @@
 // The quiz file type association for the current user, the freedesktop way: a MIME type for *.zeb
 // (a shared-mime-info package under $XDG_DATA_HOME/mime/packages), this program's desktop entry under
 // $XDG_DATA_HOME/applications, that entry as the type's default application in
-// $XDG_CONFIG_HOME/mimeapps.list, and the program's icon in the user's hicolor icon theme. Nothing here shows anything or throws: failures are return values,
-// files are replaced whole with ReplaceFile (fwkFile.h), and other programs' lines are kept as they were.
+// $XDG_CONFIG_HOME/mimeapps.list, and the program's icon in the user's hicolor icon theme. Nothing here
+// shows anything or throws: failures are return values, files are replaced whole with ReplaceFile
+// (fwkFile.h), and other programs' lines are kept as they were.
 //
 // The prompt and the settings live in dialogs/UntExtensionCheck.h (RunExtensionCheck), which is what
 // the main window calls.

@@ -23,7 +23,8 @@ protected:
     {
         root = scratch.path();
         fs::create_directories(root / "bin");
-        folders = {(root / "data").string() + "/", (root / "config").string() + "/", {(root / "system").string() + "/"}};
+        folders = {(root / "data").string() + "/", (root / "config").string() + "/",
+                   {(root / "system").string() + "/"}};
         program = (root / "opt/zeb/marvoke-zeb").string();
         makeProgram(program);
         dataEnv.emplace("XDG_DATA_HOME", (root / "data").string());
@@ -411,7 +412,8 @@ TEST_F(AssociationHome, RunToolReportsOnlyAStartedSuccessfulTool)
     WriteBytes(root / "bin/failing-tool", "#!/bin/sh\nexit 3\n");
     fs::permissions(root / "bin/failing-tool", fs::perms::owner_all);
     EXPECT_TRUE(FileAssociationRunTool("update-mime-database", {"a b; rm -rf x", "$HOME"}));
-    EXPECT_EQ(ReadBytes(root / "calls"), "a b; rm -rf x\n$HOME\nupdate-mime-database\n") << "each argument whole, no shell";
+    EXPECT_EQ(ReadBytes(root / "calls"), "a b; rm -rf x\n$HOME\nupdate-mime-database\n")
+        << "each argument whole, no shell";
     EXPECT_FALSE(FileAssociationRunTool("failing-tool", {"x"}));
     EXPECT_FALSE(FileAssociationRunTool("no-such-tool", {"x"}));
 }
