@@ -1,6 +1,7 @@
 #include "dialogs/UntExtensionCheck.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -16,6 +17,19 @@ QLabel* designedLabel(QWidget* parent, const char* name, const char* text, QRect
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(bounds);
     return label;
+}
+
+// The pictures the build installs into the icon theme, compiled in, so that a program that was never
+// installed still gets its icon in the menu.
+std::vector<FileAssociationIcon> programIcons()
+{
+    std::vector<FileAssociationIcon> icons;
+    for (int size : {48, 256}) {
+        QFile file(QStringLiteral(":/icons/marvoke-zeb-%1.png").arg(size));
+        if (file.open(QIODevice::ReadOnly))
+            icons.push_back({size, file.readAll().toStdString()});
+    }
+    return icons;
 }
 } // namespace
 
@@ -71,9 +85,11 @@ bool ExtensionCheckWantedAtStart() { return ReadIniBool("Extension", "Check", tr
 void RunExtensionCheck(TfrmExtensionCheck& prompt)
 {
     const FileAssociationFolders folders = FileAssociationFoldersFromEnvironment();
+    const std::string program = GetExecutablePath();
     bool write = true;
-    switch (ReadFileAssociation(folders)) {
+    switch (ReadFileAssociation(folders, program)) {
     case FileAssociationState::Missing:
+    case FileAssociationState::Stale: // our entry deleted, or the program moved: repaired as if new
         break;
     case FileAssociationState::Ours:
         write = false;
@@ -90,6 +106,6 @@ void RunExtensionCheck(TfrmExtensionCheck& prompt)
     if (write) {
         // Refreshing the desktop's MIME database can take seconds.
         const BusyCursor busy;
-        RegisterFileAssociation(folders, GetExecutablePath());
+        RegisterFileAssociation(folders, program, programIcons());
     }
 }

@@ -40,8 +40,8 @@ private:
 // "Extension" / "Check": whether the main window's first activation starts the check.
 bool ExtensionCheckWantedAtStart();
 
-// The check: registers the quiz type silently when nothing holds it, does nothing when this program
-// holds it (in any letter case), and otherwise asks with the prompt (modal), stores the box in
-// "Extension" / "Check" whatever the answer, and registers only on Yes. Every association failure is
-// silent.
+// The check: registers the quiz type (with the program's icon) silently when nothing holds it or our
+// desktop entry no longer starts this program (deleted, or the program moved), does nothing when it
+// does, and otherwise asks with the prompt (modal), stores the box in "Extension" / "Check" whatever
+// the answer, and registers only on Yes. Every association failure is silent.
 void RunExtensionCheck(TfrmExtensionCheck& prompt);

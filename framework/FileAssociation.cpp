@@ -1,7 +1,6 @@
 #include "framework/FileAssociation.h"
 
 #include "framework/fwkFile.h"
-#include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
 #include "platform/XdgFolders.h"
 
@@ -10,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kDefaultGroup = "[Default Applications]";
+const char* const kDesktopEntryGroup = "[Desktop Entry]";
 
 // An XDG base folder: the variable when it holds an absolute path (relative ones are to be ignored),
 // else the home folder + fallback.
@@ -90,6 +91,96 @@ std::string valueOf(const std::string& lineText)
     return trim(lineText.substr(lineText.find('=') + 1));
 }
 
+// The value of the first key of that name in the group (header text with its brackets); found is false
+// when there is none.
+std::string keyFileValue(const std::string& content, const std::string& group, const std::string& key, bool& found)
+{
+    found = false;
+    bool inGroup = false;
+    for (const KeyFileLine& line : splitKeyFile(content)) {
+        if (line.isGroup) {
+            inGroup = trim(line.text) == group;
+            continue;
+        }
+        if (inGroup && line.key == key) {
+            found = true;
+            return valueOf(line.text);
+        }
+    }
+    return {};
+}
+
+// A key file string value with its escapes resolved: \s, \n, \t, \r and \\. Any other backslash is
+// kept as it stands.
+std::string unescapeStringValue(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[i + 1]) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: out += value[i]; out += value[i + 1]; break;
+        }
+        ++i;
+    }
+    return out;
+}
+
+// The absolute folders of a colon-separated list, each ending with '/'; relative and empty entries
+// are skipped.
+std::vector<std::string> absoluteFolders(std::string_view list)
+{
+    std::vector<std::string> folders;
+    while (!list.empty()) {
+        const size_t colon = list.find(':');
+        std::string folder(list.substr(0, colon));
+        list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        if (folder.back() != '/')
+            folder += '/';
+        folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
+// A program named without a folder is looked up on the PATH, as the desktop does when it starts the
+// entry. Empty when it names no executable file there, and for a relative path, which depends on
+// whoever starts it.
+std::string programOnPath(const std::string& program)
+{
+    if (program.empty() || program.front() == '/')
+        return program;
+    if (program.find('/') != std::string::npos)
+        return {};
+    const char* path = std::getenv("PATH");
+    for (const std::string& folder : absoluteFolders(path ? path : "")) {
+        const std::string candidate = folder + program;
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// Whether both paths name the same existing file once links and dot folders are resolved.
+bool sameProgram(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ecA, ecB;
+    const fs::path canonicalA = fs::canonical(a, ecA);
+    const fs::path canonicalB = fs::canonical(b, ecB);
+    return !ecA && !ecB && canonicalA == canonicalB;
+}
+
 // The line end a file already uses, so that added lines match it.
 std::string lineEndOf(const std::string& content)
 {
@@ -99,7 +190,7 @@ std::string lineEndOf(const std::string& content)
     return "\n";
 }
 
-// A mimeapps.list is a few kilobytes; the cap only stops a read that would never end.
+// A mimeapps.list or desktop entry is a few kilobytes; the cap only stops a read that would never end.
 constexpr size_t kMaxKeyFileBytes = size_t(16) << 20;
 
 // A file that is not there reads as empty; false when it is there but cannot be read (a folder in its
@@ -151,28 +242,71 @@ bool quoteExecArgument(const std::string& argument, std::string& quoted)
 
 } // namespace
 
+namespace {
+
+// The system data folders: the absolute entries of $XDG_DATA_DIRS; when it is unset or empty, the
+// folders the desktop itself falls back to.
+std::vector<std::string> dataDirsFromEnvironment()
+{
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    return absoluteFolders(value && value[0] ? value : "/usr/local/share/:/usr/share/");
+}
+
+} // namespace
+
 FileAssociationFolders FileAssociationFoldersFromEnvironment()
 {
-    return {baseFolder("XDG_DATA_HOME", ".local/share"), baseFolder("XDG_CONFIG_HOME", ".config")};
+    return {baseFolder("XDG_DATA_HOME", ".local/share"), baseFolder("XDG_CONFIG_HOME", ".config"),
+            dataDirsFromEnvironment()};
 }
 
 std::string FileAssociationDefaultApp(const std::string& mimeAppsText, const std::string& mimeType, bool& found)
 {
-    found = false;
-    bool inDefaultGroup = false;
-    for (const KeyFileLine& line : splitKeyFile(mimeAppsText)) {
-        if (line.isGroup) {
-            inDefaultGroup = line.isDefaultGroup;
-            continue;
+    // A list of entries, most preferred first.
+    const std::string value = keyFileValue(mimeAppsText, kDefaultGroup, mimeType, found);
+    return trim(value.substr(0, value.find(';')));
+}
+
+std::string FileAssociationExecProgram(const std::string& desktopEntryText)
+{
+    bool found = false;
+    const std::string exec = unescapeStringValue(keyFileValue(desktopEntryText, kDesktopEntryGroup, "Exec", found));
+    size_t i = exec.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return {};
+    std::string program;
+    if (exec[i] == '"') {
+        // Inside double quotes a backslash escapes ", `, $ and itself; the quote must end the argument.
+        bool closed = false;
+        for (++i; i < exec.size(); ++i) {
+            const bool escape = exec[i] == '\\' && i + 1 < exec.size() &&
+                                std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos;
+            if (escape) {
+                program += exec[++i];
+            } else if (exec[i] == '"') {
+                closed = true;
+                ++i;
+                break;
+            } else {
+                program += exec[i];
+            }
         }
-        if (inDefaultGroup && line.key == mimeType) {
-            found = true;
-            // A list of entries, most preferred first.
-            std::string value = valueOf(line.text);
-            return trim(value.substr(0, value.find(';')));
-        }
+        if (!closed || (i < exec.size() && exec[i] != ' ' && exec[i] != '\t'))
+            return {};
+    } else {
+        program = exec.substr(i, exec.find_first_of(" \t", i) - i);
     }
-    return {};
+    // "%%" is a literal percent sign; any other field code is no part of a program's path.
+    std::string unescaped;
+    for (size_t j = 0; j < program.size(); ++j) {
+        if (program[j] == '%') {
+            if (j + 1 == program.size() || program[j + 1] != '%')
+                return {};
+            ++j;
+        }
+        unescaped += program[j];
+    }
+    return unescaped;
 }
 
 std::string FileAssociationWithDefaultApp(const std::string& mimeAppsText, const std::string& mimeType,
@@ -273,7 +407,29 @@ std::string FileAssociationMimePackage()
            "</mime-info>\n";
 }
 
-FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders)
+namespace {
+
+// Whether the entry the desktop finds for our ID starts programPath. The entry in the user's folder
+// hides those of the system folders, so only the first one found counts.
+bool ourEntryStartsProgram(const FileAssociationFolders& folders, const std::string& programPath)
+{
+    std::vector<std::string> dataFolders{folders.dataHome};
+    dataFolders.insert(dataFolders.end(), folders.dataDirs.begin(), folders.dataDirs.end());
+    for (const std::string& folder : dataFolders) {
+        std::string text;
+        const FileReadResult result =
+            ReadWholeFile(folder + "applications/" + kQuizDesktopEntry, kMaxKeyFileBytes, text);
+        if (result == FileReadResult::Missing)
+            continue;
+        return result == FileReadResult::Ok &&
+               sameProgram(programOnPath(FileAssociationExecProgram(text)), programPath);
+    }
+    return false;
+}
+
+} // namespace
+
+FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders, const std::string& programPath)
 {
     if (folders.configHome.empty() || folders.dataHome.empty())
         return FileAssociationState::Unreadable;
@@ -284,11 +440,18 @@ FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders)
     std::string app = FileAssociationDefaultApp(content, kQuizMimeType, found);
     if (!found)
         return FileAssociationState::Missing;
-    return UpperCaseAscii(app) == UpperCaseAscii(kQuizDesktopEntry) ? FileAssociationState::Ours
-                                                                     : FileAssociationState::Other;
+    // Desktop file IDs are case-sensitive: another spelling is another entry.
+    if (app != kQuizDesktopEntry)
+        return FileAssociationState::Other;
+    return ourEntryStartsProgram(folders, programPath) ? FileAssociationState::Ours : FileAssociationState::Stale;
 }
 
-bool FileAssociationRunTool(const std::string& program, const std::string& argument)
+FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders)
+{
+    return ReadFileAssociation(folders, GetExecutablePath());
+}
+
+bool FileAssociationRunTool(const std::string& program, const std::vector<std::string>& arguments)
 {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
@@ -296,7 +459,10 @@ bool FileAssociationRunTool(const std::string& program, const std::string& argum
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
     int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -310,7 +476,8 @@ bool FileAssociationRunTool(const std::string& program, const std::string& argum
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::string& programPath)
+bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::string& programPath,
+                             const std::vector<FileAssociationIcon>& icons)
 {
     if (folders.configHome.empty() || folders.dataHome.empty())
         return false;
@@ -332,7 +499,24 @@ bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::s
     if (!writeFile(mimeApps, FileAssociationWithDefaultApp(content, kQuizMimeType, kQuizDesktopEntry)))
         return false;
 
-    FileAssociationRunTool("update-mime-database", mimeFolder);
-    FileAssociationRunTool("update-desktop-database", applicationsFolder);
-    return true;
+    // Last, so that a refused icon never keeps the type from opening the program.
+    const std::string iconTheme = folders.dataHome + "icons/hicolor";
+    bool iconsWritten = true;
+    bool anyIcon = false;
+    for (const FileAssociationIcon& icon : icons) {
+        if (icon.size <= 0 || icon.png.empty())
+            continue;
+        const std::string size = std::to_string(icon.size);
+        const bool written =
+            writeFile(iconTheme + "/" + size + "x" + size + "/apps/" + kQuizIconName + ".png", icon.png);
+        iconsWritten = iconsWritten && written;
+        anyIcon = anyIcon || written;
+    }
+
+    FileAssociationRunTool("update-mime-database", {mimeFolder});
+    FileAssociationRunTool("update-desktop-database", {applicationsFolder});
+    // -t: a user's icon folder seldom has the theme's index file.
+    if (anyIcon)
+        FileAssociationRunTool("gtk-update-icon-cache", {"-q", "-t", "-f", iconTheme});
+    return iconsWritten;
 }

@@ -1,39 +1,58 @@
 // The quiz file type association for the current user, the freedesktop way: a MIME type for *.zeb
 // (a shared-mime-info package under $XDG_DATA_HOME/mime/packages), this program's desktop entry under
-// $XDG_DATA_HOME/applications, and that entry as the type's default application in
-// $XDG_CONFIG_HOME/mimeapps.list. Nothing here shows anything or throws: failures are return values,
-// files are replaced whole with ReplaceFile (fwkFile.h), and other programs' lines are kept as they were.
+// $XDG_DATA_HOME/applications, that entry as the type's default application in
+// $XDG_CONFIG_HOME/mimeapps.list, and the program's icon in the user's hicolor icon theme. Nothing here
+// shows anything or throws: failures are return values, files are replaced whole with ReplaceFile
+// (fwkFile.h), and other programs' lines are kept as they were.
 //
 // The prompt and the settings live in dialogs/UntExtensionCheck.h (RunExtensionCheck), which is what
 // the main window calls.
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline constexpr const char* kQuizMimeType = "application/x-marvoke-zeb";
 inline constexpr const char* kQuizDesktopEntry = "marvoke-zeb.desktop";
 inline constexpr const char* kQuizMimePackage = "marvoke-zeb.xml";
+inline constexpr const char* kQuizIconName = "marvoke-zeb";
 
-// Both folders end with '/'; empty when neither the variable nor the home folder gives an absolute one.
+// Every folder ends with '/'; dataHome and configHome are empty when neither the variable nor the home
+// folder gives an absolute one.
 struct FileAssociationFolders {
-    std::string dataHome;   // $XDG_DATA_HOME, else ~/.local/share
-    std::string configHome; // $XDG_CONFIG_HOME, else ~/.config
+    std::string dataHome;              // $XDG_DATA_HOME, else ~/.local/share
+    std::string configHome;            // $XDG_CONFIG_HOME, else ~/.config
+    std::vector<std::string> dataDirs; // $XDG_DATA_DIRS (absolute entries), else /usr/local/share, /usr/share
 };
 FileAssociationFolders FileAssociationFoldersFromEnvironment();
 
 enum class FileAssociationState {
     Missing,    // mimeapps.list names no default application for the quiz type
-    Ours,       // the default is this program's desktop entry (letter case ignored)
-    Other,      // anything else, an empty value included
+    Ours,       // the default is exactly our desktop file ID, and the entry found for it starts programPath
+    Stale,      // the default is our ID, but its entry is gone, unreadable, or starts another program
+    Other,      // anything else: an empty value, another ID (ours in other letters included)
     Unreadable, // the folders are unknown or mimeapps.list exists but cannot be read
 };
+// programPath is the running program; the entry's program counts when both name the same file after
+// links are resolved, so an installed entry naming a link to the program is ours.
+FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders, const std::string& programPath);
+// The same for the running program.
 FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders);
 
+// A PNG picture of the program's icon, size × size pixels.
+struct FileAssociationIcon {
+    int size = 0;
+    std::string png;
+};
+
 // Writes the MIME package, the desktop entry (its Exec passes the file as the first argument) and the
-// default application, in that order, stopping at the first refused write; then refreshes the MIME and
-// desktop databases with update-mime-database and update-desktop-database when they are on the PATH.
-// Returns false when a write failed; the tools' outcome is not reported.
-bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::string& programPath);
+// default application, in that order, stopping at the first refused write; then the icons into
+// $XDG_DATA_HOME/icons/hicolor/<size>x<size>/apps (empty pictures skipped), and refreshes the MIME,
+// desktop and icon databases with update-mime-database, update-desktop-database and
+// gtk-update-icon-cache when they are on the PATH. Returns false when a write failed; the tools' outcome
+// is not reported.
+bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::string& programPath,
+                             const std::vector<FileAssociationIcon>& icons = {});
 
 // The pieces, exposed for tests.
 
@@ -47,7 +66,11 @@ std::string FileAssociationWithDefaultApp(const std::string& mimeAppsText, const
                                           const std::string& desktopEntry);
 // The desktop entry text; empty when the path cannot be written in an Exec line (control characters).
 std::string FileAssociationDesktopEntry(const std::string& programPath);
+// The program an entry's Exec line starts, as written: the first argument of the [Desktop Entry] group's
+// Exec, unescaped and unquoted. Empty when there is none or it is malformed (an unclosed quote, a field
+// code in it).
+std::string FileAssociationExecProgram(const std::string& desktopEntryText);
 std::string FileAssociationMimePackage();
 // Runs a program found on the PATH with the given arguments (no shell), its output discarded, and
 // waits for it. False when it could not be started or did not exit with 0.
-bool FileAssociationRunTool(const std::string& program, const std::string& argument);
+bool FileAssociationRunTool(const std::string& program, const std::vector<std::string>& arguments);

@@ -1,5 +1,5 @@
-// The association prompt and the check, against a temporary home (XDG_DATA_HOME, XDG_CONFIG_HOME and the
-// settings inside it) with no database tools on the PATH.
+// The association prompt and the check, against a temporary home (XDG_DATA_HOME, XDG_CONFIG_HOME, the
+// system data folders and the settings inside it) with no database tools on the PATH.
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,10 +27,15 @@ class TestExtensionCheck : public QObject {
     Q_OBJECT
 
     QTemporaryDir home;
-    fs::path data, config;
+    fs::path data, config, system;
 
     fs::path mimeApps() const { return config / "mimeapps.list"; }
     fs::path desktopEntry() const { return data / "applications" / kQuizDesktopEntry; }
+    fs::path icon(int size) const
+    {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        return data / "icons/hicolor" / folder / "apps/marvoke-zeb.png";
+    }
     std::string storedCheck() const { return ReadIniString("Extension", "Check", "(not stored)"); }
 
     // Runs the check; when the prompt shows, act() answers it. Returns whether it showed.
@@ -57,8 +62,10 @@ private slots:
         QVERIFY(home.isValid());
         data = fs::path(home.path().toStdString()) / "data";
         config = fs::path(home.path().toStdString()) / "config";
+        system = fs::path(home.path().toStdString()) / "system";
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+        qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(system.string()));
         qputenv("PATH", QByteArray::fromStdString(home.path().toStdString() + "/no-tools"));
         StartUtilities();
         StartIni();
@@ -75,6 +82,8 @@ private slots:
         fs::remove_all(config);
         fs::remove_all(data / "applications");
         fs::remove_all(data / "mime");
+        fs::remove_all(data / "icons");
+        fs::remove_all(system);
         std::error_code ignored;
         fs::remove(IniFilePath(), ignored);
     }
@@ -103,21 +112,76 @@ private slots:
     {
         TfrmExtensionCheck prompt;
         QVERIFY(!runCheck(prompt));
-        QCOMPARE(ReadFileAssociation(FileAssociationFoldersFromEnvironment()), FileAssociationState::Ours);
+        QCOMPARE(ReadFileAssociation(FileAssociationFoldersFromEnvironment(), GetExecutablePath()),
+                 FileAssociationState::Ours);
         QCOMPARE(ReadBytes(desktopEntry()), FileAssociationDesktopEntry(GetExecutablePath()));
         QVERIFY(fs::exists(data / "mime" / "packages" / kQuizMimePackage));
         QCOMPARE(storedCheck(), std::string("(not stored)"));
+        // The menu entry's icon, the same pictures the build installs.
+        const fs::path icons = fs::path(ZEB_SOURCE_DIR) / "resources/icons";
+        QCOMPARE(ReadBytes(icon(48)), ReadBytes(icons / "marvoke-zeb-48.png"));
+        QCOMPARE(ReadBytes(icon(256)), ReadBytes(icons / "marvoke-zeb-256.png"));
+        QVERIFY(!ReadBytes(icon(48)).empty());
     }
 
-    void oursInAnotherCaseDoesNothing()
+    void oursStartingThisProgramDoesNothing_data()
     {
-        const std::string ours = "[Default Applications]\napplication/x-marvoke-zeb=Marvoke-ZEB.DESKTOP\n";
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("user's entry") << false;
+        QTest::newRow("installed entry") << true;
+    }
+
+    void oursStartingThisProgramDoesNothing()
+    {
+        QFETCH(bool, installed);
+        const std::string ours = "[Default Applications]\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n";
         WriteBytes(mimeApps(), ours);
+        WriteBytes((installed ? system : data) / "applications" / kQuizDesktopEntry,
+                   FileAssociationDesktopEntry(GetExecutablePath()));
         TfrmExtensionCheck prompt;
         QVERIFY(!runCheck(prompt));
         QCOMPARE(ReadBytes(mimeApps()), ours);
-        QVERIFY(!fs::exists(desktopEntry()));
+        QCOMPARE(fs::exists(desktopEntry()), !installed);
+        QVERIFY(!fs::exists(data / "mime"));
+        QVERIFY(!fs::exists(icon(48)));
         QCOMPARE(storedCheck(), std::string("(not stored)"));
+    }
+
+    // Our ID stays the default, but double-clicking would not start this program: repaired silently.
+    void ourStaleEntryRegistersSilently_data()
+    {
+        QTest::addColumn<QString>("entry"); // the entry's program; empty: no entry
+        QTest::newRow("entry deleted") << "";
+        QTest::newRow("program moved") << QString::fromStdString(home.path().toStdString() + "/old/marvoke-zeb");
+        QTest::newRow("another program") << "/bin/sh";
+    }
+
+    void ourStaleEntryRegistersSilently()
+    {
+        QFETCH(QString, entry);
+        WriteBytes(mimeApps(), "[Default Applications]\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n");
+        if (!entry.isEmpty())
+            WriteBytes(desktopEntry(), FileAssociationDesktopEntry(entry.toStdString()));
+        TfrmExtensionCheck prompt;
+        QVERIFY(!runCheck(prompt));
+        QCOMPARE(ReadBytes(desktopEntry()), FileAssociationDesktopEntry(GetExecutablePath()));
+        QCOMPARE(ReadFileAssociation(FileAssociationFoldersFromEnvironment(), GetExecutablePath()),
+                 FileAssociationState::Ours);
+        QVERIFY(fs::exists(data / "mime" / "packages" / kQuizMimePackage));
+        QVERIFY(fs::exists(icon(256)));
+        QCOMPARE(storedCheck(), std::string("(not stored)"));
+    }
+
+    // Desktop file IDs are case-sensitive: our name in other letters is another program's entry.
+    void ourIdInOtherLettersAsks()
+    {
+        const std::string other = "[Default Applications]\napplication/x-marvoke-zeb=Marvoke-ZEB.DESKTOP\n";
+        WriteBytes(mimeApps(), other);
+        TfrmExtensionCheck prompt;
+        QVERIFY(runCheck(prompt));
+        QCOMPARE(ReadBytes(mimeApps()), other);
+        QVERIFY(!fs::exists(desktopEntry()));
+        QCOMPARE(storedCheck(), std::string("Yes"));
     }
 
     void anotherProgramsAsks_data()
@@ -166,6 +230,7 @@ private slots:
             QCOMPARE(ReadBytes(mimeApps()), std::string("[Default Applications]\ntext/plain=ed.desktop\n"
                                                        "application/x-marvoke-zeb=marvoke-zeb.desktop\n"));
             QVERIFY(fs::exists(desktopEntry()));
+            QVERIFY(fs::exists(icon(48)));
         } else {
             QCOMPARE(ReadBytes(mimeApps()), kOtherDefault);
             QVERIFY(!fs::exists(desktopEntry()));

@@ -7,21 +7,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A home of its own: data and config folders, and a PATH holding only fake database tools that write
-// down how they were called.
+// A home of its own: data and config folders, a system data folder, a PATH holding only fake database
+// tools that write down how they were called, and a program file standing for this program.
 class AssociationHome : public ::testing::Test {
 protected:
     void SetUp() override
     {
         root = scratch.path();
         fs::create_directories(root / "bin");
-        folders = {(root / "data").string() + "/", (root / "config").string() + "/"};
+        folders = {(root / "data").string() + "/", (root / "config").string() + "/",
+                   {(root / "system").string() + "/"}};
+        program = (root / "opt/zeb/marvoke-zeb").string();
+        makeProgram(program);
         dataEnv.emplace("XDG_DATA_HOME", (root / "data").string());
         configEnv.emplace("XDG_CONFIG_HOME", (root / "config").string());
         pathEnv.emplace("PATH", (root / "bin").string());
@@ -41,11 +46,20 @@ protected:
         fs::permissions(tool, fs::perms::owner_all);
     }
 
+    static void makeProgram(const fs::path& path)
+    {
+        WriteBytes(path, "#!/bin/sh\n");
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
     fs::path mimeApps() const { return root / "config" / "mimeapps.list"; }
+    fs::path userEntry() const { return root / "data/applications" / kQuizDesktopEntry; }
+    fs::path systemEntry() const { return root / "system/applications" / kQuizDesktopEntry; }
 
     ScratchFolder scratch;
     fs::path root;
     FileAssociationFolders folders;
+    std::string program;
     std::optional<ScopedEnv> dataEnv, configEnv, pathEnv;
 };
 
@@ -75,6 +89,22 @@ TEST(FileAssociationFolders, FromEnvironment)
     const FileAssociationFolders folders = FileAssociationFoldersFromEnvironment();
     EXPECT_EQ(folders.dataHome, HomeFolder().empty() ? "" : HomeFolder() + "/.local/share/");
     EXPECT_EQ(folders.configHome, "/c/");
+}
+
+TEST(FileAssociationFolders, SystemDataFolders)
+{
+    const struct {
+        std::optional<std::string> value;
+        std::vector<std::string> want;
+    } cases[] = {
+        {std::nullopt, {"/usr/local/share/", "/usr/share/"}},
+        {"", {"/usr/local/share/", "/usr/share/"}},
+        {"/opt/share:rel/share::/x/", {"/opt/share/", "/x/"}},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv dirs("XDG_DATA_DIRS", c.value);
+        EXPECT_EQ(FileAssociationFoldersFromEnvironment().dataDirs, c.want) << c.value.value_or("(unset)");
+    }
 }
 
 TEST(FileAssociationMimeApps, ReadsTheDefaultGroupOnly)
@@ -159,7 +189,33 @@ TEST(FileAssociationDesktopEntry, ExecPassesTheFileAsFirstArgument)
         }
         EXPECT_NE(entry.find("\n" + c.exec + "\n"), std::string::npos) << c.name << ":\n" << entry;
         EXPECT_NE(entry.find("\nMimeType=application/x-marvoke-zeb;\n"), std::string::npos) << c.name;
+        EXPECT_EQ(FileAssociationExecProgram(entry), c.path) << c.name << ": read back";
     }
+}
+
+TEST(FileAssociationDesktopEntry, ExecProgramOfOtherEntries)
+{
+    const struct {
+        const char* name;
+        std::string entry;
+        std::string program; // empty: none
+    } cases[] = {
+        {"bare command", "[Desktop Entry]\nExec=marvoke-zeb %f\n", "marvoke-zeb"},
+        {"unquoted path, no arguments", "[Desktop Entry]\nExec=/usr/bin/zeb\n", "/usr/bin/zeb"},
+        {"string escapes", "[Desktop Entry]\nExec=\"/a\\sb\\\\\\\\c\" %U\n", "/a b\\c"},
+        {"CR LF and blanks", "[Desktop Entry]\r\nExec = \"/p q\"\t%f \r\n", "/p q"},
+        {"first Exec of the group", "[Desktop Entry]\nExec=/a\nExec=/b\n", "/a"},
+        {"only in an action group", "[Desktop Entry]\nName=x\n[Desktop Action new]\nExec=/a\n", ""},
+        {"no Exec", "[Desktop Entry]\nName=x\n", ""},
+        {"empty Exec", "[Desktop Entry]\nExec=\n", ""},
+        {"unclosed quote", "[Desktop Entry]\nExec=\"/a b %f\n", ""},
+        {"text glued to the quote", "[Desktop Entry]\nExec=\"/a\"b %f\n", ""},
+        {"field code as program", "[Desktop Entry]\nExec=%f\n", ""},
+        {"escaped quote at the end", "[Desktop Entry]\nExec=\"/a\\\\\"\n", ""},
+        {"not a key file", std::string("\0\xff[\n=\n\"", 7), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileAssociationExecProgram(c.entry), c.program) << c.name;
 }
 
 // The files installed with the program say the same as the ones the check writes.
@@ -176,13 +232,15 @@ TEST(FileAssociationDesktopEntry, InstalledFilesMatchTheRegisteredOnes)
 
 TEST_F(AssociationHome, StatesOfTheDefaultApplication)
 {
-    EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Missing) << "no mimeapps.list";
+    WriteBytes(userEntry(), FileAssociationDesktopEntry(program));
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Missing) << "no mimeapps.list";
     const struct {
         std::string text;
         FileAssociationState state;
     } cases[] = {
         {"[Default Applications]\ntext/plain=ed.desktop\n", FileAssociationState::Missing},
-        {"[Default Applications]\napplication/x-marvoke-zeb=MARVOKE-ZEB.Desktop\n", FileAssociationState::Ours},
+        // Desktop file IDs are case-sensitive.
+        {"[Default Applications]\napplication/x-marvoke-zeb=MARVOKE-ZEB.Desktop\n", FileAssociationState::Other},
         {"[Default Applications]\napplication/x-marvoke-zeb=marvoke-zeb.desktop;ed.desktop;\n",
          FileAssociationState::Ours},
         {"[Default Applications]\napplication/x-marvoke-zeb=ed.desktop;marvoke-zeb.desktop;\n",
@@ -191,43 +249,119 @@ TEST_F(AssociationHome, StatesOfTheDefaultApplication)
     };
     for (const auto& c : cases) {
         WriteBytes(mimeApps(), c.text);
-        EXPECT_EQ(ReadFileAssociation(folders), c.state) << c.text;
+        EXPECT_EQ(ReadFileAssociation(folders, program), c.state) << c.text;
     }
     fs::remove(mimeApps());
     fs::create_directories(mimeApps());
-    EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Unreadable) << "a folder in its place";
-    EXPECT_EQ(ReadFileAssociation(FileAssociationFolders{}), FileAssociationState::Unreadable) << "no home";
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Unreadable) << "a folder in its place";
+    EXPECT_EQ(ReadFileAssociation(FileAssociationFolders{}, program), FileAssociationState::Unreadable)
+        << "no home";
+}
+
+// Ours only when the entry the desktop finds for our exact ID starts this very program.
+TEST_F(AssociationHome, OursMeansOurEntryStartsThisProgram)
+{
+    const fs::path other = root / "opt/other/quiz";
+    makeProgram(other);
+    makeProgram(root / "My \"Apps\"/100%/zeb");
+    fs::create_directories(root / "bin");
+    fs::create_symlink(program, root / "bin/marvoke-zeb"); // as the installed bin/marvoke-zeb link
+    const std::string linkEntry = "[Desktop Entry]\nType=Application\nExec=\"" + (root / "bin/marvoke-zeb").string() +
+                                  "\" %f\nMimeType=application/x-marvoke-zeb;\n";
+    const std::string ourId = "[Default Applications]\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n";
+
+    const struct {
+        const char* name;
+        std::string mimeApps;
+        std::optional<std::string> user, system; // the entries' texts; nullopt: no such file
+        FileAssociationState state;
+    } cases[] = {
+        {"our ID, our entry, this program", ourId, FileAssociationDesktopEntry(program), std::nullopt,
+         FileAssociationState::Ours},
+        {"entry deleted", ourId, std::nullopt, std::nullopt, FileAssociationState::Stale},
+        {"entry starts another program", ourId, FileAssociationDesktopEntry(other.string()), std::nullopt,
+         FileAssociationState::Stale},
+        {"program moved away", ourId, FileAssociationDesktopEntry((root / "old/marvoke-zeb").string()),
+         std::nullopt, FileAssociationState::Stale},
+        {"relative program", ourId, "[Desktop Entry]\nExec=opt/zeb/marvoke-zeb %f\n", std::nullopt,
+         FileAssociationState::Stale},
+        {"entry without Exec", ourId, "[Desktop Entry]\nName=Marvoke ZEB\n", std::nullopt,
+         FileAssociationState::Stale},
+        {"ID in other letters", "[Default Applications]\napplication/x-marvoke-zeb=Marvoke-Zeb.desktop\n",
+         FileAssociationDesktopEntry(program), std::nullopt, FileAssociationState::Other},
+        {"installed entry naming a link to the program", ourId, std::nullopt, linkEntry,
+         FileAssociationState::Ours},
+        {"installed entry naming the command on the PATH", ourId, std::nullopt,
+         "[Desktop Entry]\nExec=marvoke-zeb %f\n", FileAssociationState::Ours},
+        {"command not on the PATH", ourId, std::nullopt, "[Desktop Entry]\nExec=no-such-zeb %f\n",
+         FileAssociationState::Stale},
+        {"the user's stale entry hides the installed one", ourId, FileAssociationDesktopEntry(other.string()),
+         linkEntry, FileAssociationState::Stale},
+        {"the user's entry hides another installed one", ourId, FileAssociationDesktopEntry(program),
+         FileAssociationDesktopEntry(other.string()), FileAssociationState::Ours},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root / "data");
+        fs::remove_all(root / "system");
+        WriteBytes(mimeApps(), c.mimeApps);
+        if (c.user)
+            WriteBytes(userEntry(), *c.user);
+        if (c.system)
+            WriteBytes(systemEntry(), *c.system);
+        EXPECT_EQ(ReadFileAssociation(folders, program), c.state) << c.name;
+    }
+
+    // Quoting and escapes in the path are undone before the comparison.
+    const std::string odd = (root / "My \"Apps\"/100%/zeb").string();
+    WriteBytes(userEntry(), FileAssociationDesktopEntry(odd));
+    EXPECT_EQ(ReadFileAssociation(folders, odd), FileAssociationState::Ours);
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Stale);
+
+    // An entry that cannot be read is not ours, and it hides the installed one.
+    fs::remove(userEntry());
+    fs::create_directories(userEntry());
+    WriteBytes(systemEntry(), linkEntry);
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Stale);
 }
 
 TEST_F(AssociationHome, RegisteringWritesAllThreeAndRefreshesTheDatabases)
 {
     installFakeTool("update-mime-database");
     installFakeTool("update-desktop-database");
+    installFakeTool("gtk-update-icon-cache");
     const std::string others = "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
                                "text/html=web.desktop\napplication/x-marvoke-zeb=ed.desktop\nimage/png=view.desktop\n";
     WriteBytes(mimeApps(), others);
 
-    ASSERT_TRUE(RegisterFileAssociation(folders, "/opt/zeb/marvoke-zeb"));
+    // Pictures without bytes or size are skipped.
+    ASSERT_TRUE(RegisterFileAssociation(folders, program,
+                                        {{48, "png 48"}, {256, "png 256"}, {32, ""}, {0, "no size"}}));
 
     EXPECT_EQ(ReadBytes(root / "data/mime/packages/marvoke-zeb.xml"), FileAssociationMimePackage());
-    EXPECT_EQ(ReadBytes(root / "data/applications/marvoke-zeb.desktop"),
-              FileAssociationDesktopEntry("/opt/zeb/marvoke-zeb"));
+    EXPECT_EQ(ReadBytes(root / "data/applications/marvoke-zeb.desktop"), FileAssociationDesktopEntry(program));
     EXPECT_EQ(ReadBytes(mimeApps()), "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
                                     "text/html=web.desktop\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n"
                                     "image/png=view.desktop\n");
-    EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Ours);
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Ours);
+    const fs::path theme = root / "data/icons/hicolor";
+    EXPECT_EQ(ReadBytes(theme / "48x48/apps/marvoke-zeb.png"), "png 48");
+    EXPECT_EQ(ReadBytes(theme / "256x256/apps/marvoke-zeb.png"), "png 256");
+    EXPECT_FALSE(fs::exists(theme / "32x32"));
+    EXPECT_FALSE(fs::exists(theme / "0x0"));
     EXPECT_EQ(ReadBytes(root / "calls"), (root / "data/mime").string() + "\nupdate-mime-database\n" +
-                                            (root / "data/applications").string() + "\nupdate-desktop-database\n");
+                                            (root / "data/applications").string() + "\nupdate-desktop-database\n" +
+                                            "-q\n-t\n-f\n" + theme.string() + "\ngtk-update-icon-cache\n");
     for (const auto& entry : fs::directory_iterator(root / "config"))
         EXPECT_EQ(entry.path().filename(), "mimeapps.list") << "no temporary file left behind";
 }
 
 TEST_F(AssociationHome, RegisteringWithoutTheToolsOrFoldersStillWorks)
 {
-    // Neither tool on the PATH, and none of the folders exist yet.
-    ASSERT_TRUE(RegisterFileAssociation(folders, "/opt/zeb/marvoke-zeb"));
-    EXPECT_EQ(ReadFileAssociation(folders), FileAssociationState::Ours);
+    // No tool on the PATH, and none of the folders exist yet.
+    ASSERT_TRUE(RegisterFileAssociation(folders, program, {{48, "png"}}));
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Ours);
     EXPECT_TRUE(fs::exists(root / "data/applications/marvoke-zeb.desktop"));
+    EXPECT_EQ(ReadBytes(root / "data/icons/hicolor/48x48/apps/marvoke-zeb.png"), "png");
     EXPECT_FALSE(fs::exists(root / "calls"));
 }
 
@@ -277,8 +411,9 @@ TEST_F(AssociationHome, RunToolReportsOnlyAStartedSuccessfulTool)
     installFakeTool("update-mime-database");
     WriteBytes(root / "bin/failing-tool", "#!/bin/sh\nexit 3\n");
     fs::permissions(root / "bin/failing-tool", fs::perms::owner_all);
-    EXPECT_TRUE(FileAssociationRunTool("update-mime-database", "a b; rm -rf x"));
-    EXPECT_EQ(ReadBytes(root / "calls"), "a b; rm -rf x\nupdate-mime-database\n") << "one argument, no shell";
-    EXPECT_FALSE(FileAssociationRunTool("failing-tool", "x"));
-    EXPECT_FALSE(FileAssociationRunTool("no-such-tool", "x"));
+    EXPECT_TRUE(FileAssociationRunTool("update-mime-database", {"a b; rm -rf x", "$HOME"}));
+    EXPECT_EQ(ReadBytes(root / "calls"), "a b; rm -rf x\n$HOME\nupdate-mime-database\n")
+        << "each argument whole, no shell";
+    EXPECT_FALSE(FileAssociationRunTool("failing-tool", {"x"}));
+    EXPECT_FALSE(FileAssociationRunTool("no-such-tool", {"x"}));
 }
