@@ -19,6 +19,9 @@ inline constexpr QRgb kPictureLinkColour = 0xFF0000FF;
 // pixel (2, 2). Pixels outside the area are transparent; empty when the square misses the area.
 QImage PointCapture(QWidget* area, const QPoint& point);
 bool HasPictureLinkColour(const QImage& sample);
+// The same square of a text area's viewport, with the text in it drawn over once more without
+// anti-aliasing, so that every pixel a letter covers has exactly the letter's colour.
+QImage AliasedTextCapture(QTextEdit* area, const QPoint& point);
 
 // The picture name of the tag around the caret of the transcript attached with SetRichEdit: the text
 // between "[Image:" (any case) and "]", untrimmed. False when the caret is at a line start, text is

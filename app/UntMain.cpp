@@ -62,8 +62,9 @@ constexpr int kStatusPanelWidths[4] = {150, 120, 120, 50};
 
 // The question text keeps at least this width when a tall window makes the square picture frame wide.
 constexpr int kMinQuestionTextWidth = 200;
-// A panel shows one line; anything past this many characters could never be seen.
-constexpr int kMaxPanelCaptionChars = 1000;
+// No panel can show this many characters, nor any reader want them in a tooltip; only hostile files have
+// longer answers, and those are cut here with "…".
+constexpr qsizetype kMaxAnswerChars = 10000;
 
 constexpr const char* kAbandonOnLoadText = "You are currently taking a quiz.  If you start a new quiz your performance "
                                            "will not be recorded.\r\rAre you sure you want to start a new quiz?";
@@ -601,12 +602,15 @@ void TmainForm::ShowAnswerPanel(int position, const std::string& displayText, in
                                 int32_t height)
 {
     TAnswerPanel* panel = pnlAnswer[size_t(position)];
-    const QString text = toDisplay(displayText).left(kMaxPanelCaptionChars);
-    panel->setText(QString::fromStdString(PanelCaptionPrefix(position + 1)) + text);
+    QString text = toDisplay(displayText);
+    if (text.size() > kMaxAnswerChars)
+        text = text.left(kMaxAnswerChars - (text.at(kMaxAnswerChars - 1).isHighSurrogate() ? 1 : 0)) + QChar(0x2026);
+    panel->setGeometry(panel->x(), top, panel->width(), height);
+    panel->SetCaption(QString::fromStdString(PanelCaptionPrefix(position + 1)) + text);
+    panel->setToolTip(text);
     panel->setAccessibleName(QString("Answer %1: ").arg(QChar('A' + position)) + text);
     panel->tag = tag;
     panel->SetLowered(false);
-    panel->setGeometry(panel->x(), top, panel->width(), height);
     panel->show();
 }
 

@@ -2,6 +2,7 @@
 // holding blue underlined tags.
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
@@ -286,11 +287,59 @@ private slots:
         QVERIFY(HasPictureLinkColour(pixels));
     }
 
+    void handOverEveryLetterOfATagOnly_data()
+    {
+        QTest::addColumn<QFont>("font");
+        // The main window's font: small letters, whose smoothed strokes are nearly never pure blue.
+        QFont calibri("Calibri");
+        calibri.setPixelSize(13);
+        QTest::newRow("Calibri 13 px") << calibri;
+        QTest::newRow("application font") << QFont();
+    }
+    void handOverEveryLetterOfATagOnly()
+    {
+        QFETCH(QFont, font);
+        QWidget window;
+        window.setFont(font);
+        window.resize(520, 120);
+        edit.setParent(&window);
+        const auto release = qScopeGuard([this] { edit.setParent(nullptr); });
+        edit.setGeometry(0, 0, 520, 120);
+        edit.setReadOnly(true);
+        appendQuestion(edit, "1) Name this bird: ", "[Image:Tiny wren, il.JPG]", " (look closely, Bill)");
+        PictureLinks links(&edit, {});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QString line = edit.document()->firstBlock().text();
+        const qsizetype tagStart = line.indexOf('['), tagEnd = line.indexOf(']') + 1;
+        QStringList wrong;
+        for (int i = 0; i < line.size(); ++i) {
+            // Letters, digits and brackets cross the middle of the line; ".", "," and ":" lie above or
+            // below the square around a character's centre, in a tag or not.
+            const QChar c = line.at(i);
+            if (!c.isLetterOrNumber() && c != u'[' && c != u']' && c != u'(' && c != u')')
+                continue;
+            QTextCursor at(edit.document());
+            at.setPosition(i);
+            const QRect left = edit.cursorRect(at);
+            at.setPosition(i + 1);
+            const QPoint centre((left.x() + edit.cursorRect(at).x()) / 2, left.center().y());
+            QTest::mouseMove(edit.viewport(), centre);
+            const bool inTag = i >= tagStart && i < tagEnd;
+            if ((GetScreenCursor() == ScreenCursor::HandPoint) != inTag)
+                wrong << QString("'%1' at %2 %3").arg(line.at(i)).arg(i).arg(inTag ? "no hand" : "hand");
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+        SetHandCursor(false);
+    }
+
     void hoverAndClickOnTheTranscript()
     {
         QWidget window;
         window.resize(400, 200);
         edit.setParent(&window);
+        const auto release = qScopeGuard([this] { edit.setParent(nullptr); });
         edit.setGeometry(0, 0, 400, 200);
         edit.setReadOnly(true);
         appendQuestion(edit, "1) Name this: ", "[Image:first.bmp]", " (look closely)");
@@ -336,7 +385,6 @@ private slots:
         QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(to).center());
         QVERIFY(edit.textCursor().hasSelection());
         QCOMPARE(opened, QStringList{"first.bmp"});
-        edit.setParent(nullptr);
         SetHandCursor(false);
     }
 };
