@@ -19,7 +19,7 @@ PictureFrame::PictureFrame(QWidget* surface, QFrame* bevel, QLabel* invalidLabel
                            PictureFields fields)
     : surface(surface), bevel(bevel), invalidLabel(invalidLabel), panel(panel), fields(fields)
 {
-    invalidLabel->setAlignment(Qt::AlignCenter);
+    invalidLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     invalidLabel->setWordWrap(true);
     invalidLabel->setAutoFillBackground(true);
     invalidLabel->hide();

@@ -60,8 +60,6 @@ constexpr int kAnswerPanelTops[6] = {7, 26, 46, 65, 85, 104};
 constexpr int kAnswerPanelHeight = 20;
 constexpr int kStatusPanelWidths[4] = {150, 120, 120, 50};
 
-// The question text keeps at least this width when a tall window makes the square picture frame wide.
-constexpr int kMinQuestionTextWidth = 200;
 // No panel can show this many characters, nor any reader want them in a tooltip; only hostile files have
 // longer answers, and those are cut here with "…".
 constexpr qsizetype kMaxAnswerChars = 10000;
@@ -474,7 +472,8 @@ void TmainForm::SetQuestionAreaSizes()
     if (currentQuiz.hasImages) {
         const QRect frame = bvlImage->geometry();
         const int right = frame.x() + frame.width();
-        const int side = std::max(0, std::min(frame.height(), right - 2 * textLeft - kMinQuestionTextWidth));
+        // Square while the text area keeps some width; only a window far taller than wide narrows it.
+        const int side = std::max(0, std::min(frame.height(), right - 2 * textLeft - 1));
         bvlImage->setGeometry(right - side, frame.y(), side, side);
         bvlImage->show();
         edtQuestions->resize(std::max(0, bvlImage->x() - 2 * textLeft), edtQuestions->height());

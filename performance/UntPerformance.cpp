@@ -27,7 +27,7 @@ const QColor graphBlue(0, 0, 255);
 
 const char* const resetQuestion =
     "Resetting performance will discard all performance history for the selected quiz.  Once this is done you "
-    "will not be able to view the history for that quiz anymore.\n\nAre you sure you want to reset the quiz "
+    "will not be able to view the history for that quiz anymore.\r\rAre you sure you want to reset the quiz "
     "performance?";
 
 // Object names of the labels, in the order of PerformanceLabel.

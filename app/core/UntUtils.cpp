@@ -16,11 +16,11 @@ bool matchesAt(std::string_view part, std::string_view whole, size_t at)
     return true;
 }
 
-// Digits of a count text without its sign: at most the ten digits a 32-bit value can have, and a value
-// that fits.
+// Digits of a count text without its sign, whose value fits; leading zeros add nothing to the value, so
+// any number of them is allowed.
 bool digitsFitInt32(std::string_view digits, int64_t& value)
 {
-    if (digits.empty() || digits.size() > 10)
+    if (digits.empty())
         return false;
     value = 0;
     for (char c : digits) {

@@ -9,9 +9,8 @@
 // (also when `part` is empty).
 size_t PosNoCase(std::string_view part, std::string_view whole);
 
-// True for a non-empty run of at most ten digits, optionally after one leading minus sign, whose value
-// fits a signed 32-bit integer and is 0 or more ("04" and "-0" pass; "+4", " 4", "-", "-4" and
-// "00000000004" do not).
+// True for a non-empty run of digits, optionally after one leading minus sign, whose value fits a signed
+// 32-bit integer and is 0 or more ("04", "00000000004" and "-0" pass; "+4", " 4", "-" and "-4" do not).
 bool IsCountText(std::string_view text);
 
 // The value of a text that IsCountText accepts.

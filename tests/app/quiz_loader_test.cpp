@@ -128,11 +128,25 @@ TEST(QuizUtils, CountText)
         {"", false},          {"-", false},         {"-4", false},         {"+4", false},
         {" 4", false},        {"4 ", false},        {"4a", false},         {"0x4", false},
         {"2147483648", false}, {"99999999999999999999", false}, {"--4", false},
-        {"00000000004", false}, {"-00000000000", false},
+        // Leading zeros whatever their number; the value alone must fit.
+        {"00000000004", true}, {"-00000000000", true}, {"0000000000002147483647", true},
+        {"0000000000002147483648", false}, {"00000000000099999999999", false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(IsCountText(row.text), row.ok) << '"' << row.text << '"';
     EXPECT_EQ(CountTextValue("04"), 4);
+    EXPECT_EQ(CountTextValue("00000000004"), 4);
+    EXPECT_EQ(CountTextValue(std::string(100000, '0') + "5"), 5);
+}
+
+TEST(QuizLoader, CountLineWithManyLeadingZeros)
+{
+    quiz q;
+    ASSERT_EQ(readQuiz("Which?\n00000000004\na\nb\nc\nd\n", q), "");
+    EXPECT_EQ(q.questions[0].answerCount, 4);
+    EXPECT_EQ(readQuiz("Which?\n00000000007\na\nb\n", q),
+              "Question 1 on line 1 indicates that it has 00000000007 possible answers.  However, questions can "
+              "only have from 2 to 6 possible answers.");
 }
 
 TEST(QuizLoader, ReadsQuestionBlocksWhateverTheLineEnds)
@@ -217,8 +231,7 @@ TEST(QuizLoader, MessagesForBadFiles)
         {"lone minus", "Q\n-\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
         {"negative count", "Q\n-3\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
         {"count beyond 32 bits", "Q\n4294967300\nA\n", "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
-        {"a megabyte of leading zeros", "Q\n" + std::string(1 << 20, '0') + "4\nA\nB\nC\nD\n",
-         "Question 1 on line 1 does not correctly indicate how many possible answers it has.", 1},
+        {"a megabyte of leading zeros is still 4", "Q\n" + std::string(1 << 20, '0') + "4\nA\nB\nC\nD\n", "", 1},
         {"answers missing", "Q\r\n4\r\nA\r\nB\r\n",
          "Question 1 on line 1 indicates that it has 4, however the quiz only contains 2 answers.", 1},
         {"error in the fifth question", "Q\n2\na\nb\nQ\n2\na\nb\nQ\n2\na\nb\nQ\n2\na\nb\nQ5\nx\n",

@@ -309,11 +309,16 @@ private slots:
         QCOMPARE(form->bvlImage->height(), 321);
         QCOMPARE(form->pnlAnswers->geometry(), QRect(7, 334, 792, 131));
         QCOMPARE(panel(0)->width(), 779);
-        // Much taller than wide: the text keeps a usable width.
+        // Taller than the designed shape: the frame stays square and the text takes what is left.
+        form->resize(form->width() - 200, form->height() + 130);
+        QTRY_COMPARE(form->pnlResize->size(), QSize(605, 601));
+        QCOMPARE(form->bvlImage->geometry(), QRect(599 - 451, 7, 451, 451));
+        QCOMPARE(form->edtQuestions->width(), 599 - 451 - 14);
+        // Far taller than wide: the frame gives up being square before the text loses all its width.
         form->resize(600, 1400);
         QTRY_COMPARE(form->pnlResize->width(), 600);
-        QVERIFY(form->edtQuestions->width() >= 200);
-        QCOMPARE(form->bvlImage->width(), form->bvlImage->height());
+        QCOMPARE(form->edtQuestions->width(), 1);
+        QCOMPARE(form->bvlImage->geometry().right() + 1, 594);
     }
 
     void transcriptFollowsTheLatestQuestion()

@@ -181,7 +181,8 @@ private slots:
                  QString("The following image is invalid or could not be found:  Sub Dir\\My Pic.PNG"));
         QCOMPARE(w.label->geometry(), QRect(152, 9, 200, 200));
         QVERIFY(w.label->wordWrap());
-        QCOMPARE(w.label->alignment(), Qt::AlignCenter);
+        // Centred across the area and at its top.
+        QCOMPARE(w.label->alignment(), Qt::AlignHCenter | Qt::AlignTop);
         w.frame.ClearImageArea();
         QVERIFY(w.label->isHidden());
     }

@@ -384,7 +384,7 @@ void PerformanceWindowTest::resetAnsweredNo()
     QCOMPARE(boxes[0].buttons, MessageButtons::YesNo);
     QCOMPARE(boxes[0].text,
              QString("Resetting performance will discard all performance history for the selected quiz.  Once "
-                     "this is done you will not be able to view the history for that quiz anymore.\n\nAre you "
+                     "this is done you will not be able to view the history for that quiz anymore.\r\rAre you "
                      "sure you want to reset the quiz performance?"));
     QCOMPARE(list->count(), 2);
     QCOMPARE(readHistory(), history);
