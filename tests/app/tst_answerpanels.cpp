@@ -2,19 +2,18 @@
 // show as they are, longer ones wrap over the lines the panel's height holds, the rest end in "…", and
 // the tooltip and the accessible name always carry the whole answer.
 #include <QFontMetrics>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/AnswerPanel.h"
 #include "app/UntMain.h"
-#include "app/core/ProgramUnits.h"
 #include "app/core/RandomSource.h"
 #include "framework/fwkUtilities.h"
 #include "platform/qt/MessageBox.h"
+#include "support/qt/main_window_fixture.h"
 
 namespace {
 const QChar kEllipsis(0x2026);
@@ -32,7 +31,7 @@ QString words(int count, const QString& stem)
 class TestAnswerPanels : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home;
+    std::optional<WindowTestHome> home;
     std::unique_ptr<TmainForm> form;
     ScriptedRandomSource* random = nullptr;
 
@@ -53,11 +52,9 @@ class TestAnswerPanels : public QObject {
 
     void loadQuiz(const std::string& text)
     {
-        const std::string path = home->path().toStdString() + "/long.zeb";
-        std::ofstream(path, std::ios::binary) << text;
-        // The first question, its answers in file order.
-        for (int32_t draw : {0, 1, 0, 1, 0, 1, 0, 1, 0, 1})
-            random->Queue(draw);
+        const std::string path = home->scratch.file("long.zeb");
+        WriteBytes(path, text);
+        QueueDrawsInFileOrder(*random); // the first question, its answers in file order
         form->LoadQuizFile(path);
         QVERIFY(form->QuizRunInProgress());
     }
@@ -65,31 +62,18 @@ class TestAnswerPanels : public QObject {
 private slots:
     void init()
     {
-        home = std::make_unique<QTemporaryDir>();
-        QVERIFY(home->isValid());
-        qputenv("XDG_DATA_HOME", (home->path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
-        qputenv("PATH", (home->path() + "/no-tools").toUtf8());
-        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {});
-        StartProgramUnits();
-        SetMessageBoxHandler([](const MessageBoxRequest& request) {
-            return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-        });
+        home.emplace(MessageAnswer::Yes);
         form = std::make_unique<TmainForm>();
         auto source = std::make_unique<ScriptedRandomSource>();
         random = source.get();
         form->SetRandomSource(std::move(source));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QTRY_VERIFY(!form->firstActivate);
+        ShowMainWindow(*form);
     }
 
     void cleanup()
     {
         form->close();
         form.reset();
-        SetMessageBoxHandler({});
-        StopProgramUnits();
         home.reset();
     }
 

@@ -26,14 +26,6 @@ std::string words(size_t count, const std::string& word)
         text += word;
     return text;
 }
-
-// Draws for one question shown with its answers in file order: the start, then four exchanges of the
-// first two answers.
-void queueInFileOrder(ScriptedRandomSource& random)
-{
-    for (int32_t draw : {0, 1, 0, 1, 0, 1, 0, 1, 0, 1})
-        random.Queue(draw);
-}
 } // namespace
 
 class TestLongLines : public QObject {
@@ -70,8 +62,8 @@ private slots:
 
         form = std::make_unique<TmainForm>();
         auto random = std::make_unique<ScriptedRandomSource>();
-        queueInFileOrder(*random);
-        queueInFileOrder(*random);
+        QueueDrawsInFileOrder(*random);
+        QueueDrawsInFileOrder(*random);
         form->SetRandomSource(std::move(random));
         ShowMainWindow(*form);
         form->LoadQuizFile(path);

@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -16,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "app/AnswerPanel.h"
 #include "app/UntMain.h"
@@ -31,6 +31,7 @@
 #include "image/fwkImageJPG.h"
 #include "performance/core/PerformanceAppend.h"
 #include "platform/qt/MessageBox.h"
+#include "support/qt/main_window_fixture.h"
 
 namespace {
 const std::string kFixtures = std::string(ZEB_FIXTURES_DIR) + "/quiz/";
@@ -43,24 +44,15 @@ std::string fileBytes(const std::string& path)
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// Draws for one question shown with its answers in file order: the start, then four exchanges of the
-// first two answers.
-void queueInFileOrder(ScriptedRandomSource& random, int32_t startDraw)
-{
-    for (int32_t draw : {startDraw, 1, 0, 1, 0, 1, 0, 1, 0, 1})
-        random.Queue(draw);
-}
 } // namespace
 
 class TestMainForm : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> home;
+    std::optional<WindowTestHome> home; // boxes are answered in turn from home->answers, then Ok / No
     std::unique_ptr<TmainForm> form;
     ScriptedRandomSource* random = nullptr;
-    QList<MessageBoxRequest> boxes;
-    QList<MessageAnswer> answers; // given in turn; Ok / No once they run out
 
     std::string performanceFile() const { return GetUserDataFolder() + "performance.dat"; }
 
@@ -70,9 +62,7 @@ private:
         auto source = std::make_unique<ScriptedRandomSource>();
         random = source.get();
         form->SetRandomSource(std::move(source));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QTRY_VERIFY(!form->firstActivate);
+        ShowMainWindow(*form);
     }
 
     TAnswerPanel* panel(int i) const { return form->pnlAnswer[size_t(i)]; }
@@ -100,34 +90,15 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        home = std::make_unique<QTemporaryDir>();
-        QVERIFY(home->isValid());
-        qputenv("XDG_DATA_HOME", (home->path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
-        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {});
-        StartProgramUnits();
-        boxes.clear();
-        answers.clear();
-        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            boxes << request;
-            if (!answers.isEmpty())
-                return answers.takeFirst();
-            return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-        });
-    }
+    void init() { home.emplace(MessageAnswer::No); }
 
     void cleanup()
     {
         if (form) {
-            answers = {MessageAnswer::Yes};
+            home->answers = {MessageAnswer::Yes};
             form->close();
             form.reset();
         }
-        SetMessageBoxHandler({});
-        std::remove(performanceFile().c_str());
-        StopProgramUnits();
         home.reset();
     }
 
@@ -170,10 +141,10 @@ private slots:
         QVERIFY(!form->reaskUntilCorrect);
         QVERIFY(!form->AskQuestionsUntilCorrect1->isChecked());
         for (int32_t start : {0, 0, 0})
-            queueInFileOrder(*random, start);
+            QueueDrawsInFileOrder(*random, start);
         const std::string path = kFixtures + "three-questions.zeb";
         form->LoadQuizFile(path);
-        QVERIFY(boxes.isEmpty());
+        QVERIFY(home->boxes.isEmpty());
         QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
         QCOMPARE(panel(0)->text(), QString("    A) Two"));
         QCOMPARE(panel(1)->text(), QString("    B) Three"));
@@ -204,7 +175,7 @@ private slots:
 
         // No run is in progress: closing asks nothing.
         QVERIFY(form->close());
-        QVERIFY(boxes.isEmpty());
+        QVERIFY(home->boxes.isEmpty());
         form.reset();
     }
 
@@ -213,7 +184,7 @@ private slots:
         makeForm();
         QVERIFY(form->reaskUntilCorrect);
         for (int32_t start : {0, 0, 0, 0})
-            queueInFileOrder(*random, start);
+            QueueDrawsInFileOrder(*random, start);
         form->LoadQuizFile(kFixtures + "three-questions.zeb");
         QStringList progress{status()[0]};
         click(0);
@@ -233,7 +204,7 @@ private slots:
     void pressDraggedOffAnswersNothing()
     {
         makeForm();
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         form->LoadQuizFile(kFixtures + "three-questions.zeb");
         QTest::mousePress(panel(0), Qt::LeftButton, {}, QPoint(3, 3));
         QVERIFY(panel(0)->IsLowered());
@@ -247,7 +218,7 @@ private slots:
     {
         makeForm();
         for (int32_t start : {0, 0})
-            queueInFileOrder(*random, start);
+            QueueDrawsInFileOrder(*random, start);
         form->LoadQuizFile(kFixtures + "three-questions.zeb");
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -265,9 +236,9 @@ private slots:
         // Question 1, exchanges giving 3, 1, 4, 2; NONE OF THE ABOVE then moves last: 3, 1, 2, 4.
         for (int32_t draw : {0, 0, 0, 1, 2, 2, 3, 0})
             random->Queue(draw);
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         form->LoadQuizFile(kFixtures + "pictures-lf.zeb");
-        QVERIFY(boxes.isEmpty());
+        QVERIFY(home->boxes.isEmpty());
         QCOMPARE(transcript(), QString("1) Name these colours: [Image:pics\\a.gif] (look closely)"));
         const QTextCharFormat tag = formatOf("[Image:pics\\a.gif]");
         QCOMPARE(tag.foreground().color(), QColor(0, 0, 255));
@@ -325,7 +296,7 @@ private slots:
     {
         makeForm();
         for (int i = 0; i < 40; ++i)
-            queueInFileOrder(*random, 0);
+            QueueDrawsInFileOrder(*random, 0);
         form->LoadQuizFile(kFixtures + "three-questions.zeb");
         for (int i = 0; i < 30; ++i)
             click(1); // wrong every time: the run goes on
@@ -343,11 +314,11 @@ private slots:
         const std::string bad = kFixtures + "bad-count.zeb";
         AddHistoryFile(bad);
         form->LoadQuizFile(bad);
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].caption, QString("Marvoke ZEB"));
-        QCOMPARE(boxes[0].icon, MessageIcon::Information);
-        QCOMPARE(boxes[0].buttons, MessageButtons::Ok);
-        QCOMPARE(boxes[0].text, QString("Question 2 on line 7 indicates that it has 07 possible answers.  However, "
+        QCOMPARE(home->boxes.size(), 1);
+        QCOMPARE(home->boxes[0].caption, QString("Marvoke ZEB"));
+        QCOMPARE(home->boxes[0].icon, MessageIcon::Information);
+        QCOMPARE(home->boxes[0].buttons, MessageButtons::Ok);
+        QCOMPARE(home->boxes[0].text, QString("Question 2 on line 7 indicates that it has 07 possible answers.  However, "
                                         "questions can only have from 2 to 6 possible answers."));
         QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - bad-count"));
         QCOMPARE(form->currentQuiz.questionCount, 2);
@@ -356,10 +327,10 @@ private slots:
         QVERIFY(panel(0)->isHidden());
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
 
-        boxes.clear();
+        home->boxes.clear();
         form->LoadQuizFile(kFixtures + "missing.zeb");
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QString("Unable to start quiz.  Please ensure that the quiz is not currently in use "
+        QCOMPARE(home->boxes.size(), 1);
+        QCOMPARE(home->boxes[0].text, QString("Unable to start quiz.  Please ensure that the quiz is not currently in use "
                                         "by another application."));
         QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - bad-count")); // unchanged
     }
@@ -367,24 +338,24 @@ private slots:
     void abandoningARun()
     {
         makeForm();
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         form->LoadQuizFile(kFixtures + "three-questions.zeb");
         click(0);
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         const QString before = transcript();
 
         // No: nothing changes.
         form->LoadQuizFile(kFixtures + "pictures-lf.zeb");
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].icon, MessageIcon::Question);
-        QCOMPARE(boxes[0].buttons, MessageButtons::YesNo);
-        QCOMPARE(boxes[0].text, QString("You are currently taking a quiz.  If you start a new quiz your performance "
+        QCOMPARE(home->boxes.size(), 1);
+        QCOMPARE(home->boxes[0].icon, MessageIcon::Question);
+        QCOMPARE(home->boxes[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(home->boxes[0].text, QString("You are currently taking a quiz.  If you start a new quiz your performance "
                                         "will not be recorded.\r\rAre you sure you want to start a new quiz?"));
         QCOMPARE(transcript(), before);
         QCOMPARE(status()[1], QString("Correct: 1"));
 
         // Yes, and the new file fails: the old panels go, a key press reaches nothing.
-        answers = {MessageAnswer::Yes};
+        home->answers = {MessageAnswer::Yes};
         form->LoadQuizFile(kFixtures + "bad-count.zeb");
         QVERIFY(panel(0)->isHidden());
         QVERIFY(!form->QuizRunInProgress());
@@ -396,16 +367,16 @@ private slots:
     void closingDuringARun()
     {
         makeForm();
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         form->LoadQuizFile(kFixtures + "three-questions.zeb");
-        answers = {MessageAnswer::No};
+        home->answers = {MessageAnswer::No};
         QVERIFY(!form->close());
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QString("You are currently taking a quiz.  If you close the application your "
+        QCOMPARE(home->boxes.size(), 1);
+        QCOMPARE(home->boxes[0].text, QString("You are currently taking a quiz.  If you close the application your "
                                         "performance will not be recorded.\r\rAre you sure you want to exit Marvoke ZEB?"));
         QVERIFY(form->isVisible());
         QVERIFY(form->QuizRunInProgress());
-        answers = {MessageAnswer::Yes};
+        home->answers = {MessageAnswer::Yes};
         QVERIFY(form->close());
         form.reset();
         QVERIFY(!QFile::exists(QString::fromStdString(performanceFile())));
@@ -415,7 +386,7 @@ private slots:
     {
         makeForm();
         const std::string first = kFixtures + "three-questions.zeb";
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         QTimer::singleShot(0, this, [first] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -429,8 +400,8 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
 
         // Reopening from the recent list: answer the confirmation, get the first question again.
-        answers = {MessageAnswer::Yes};
-        queueInFileOrder(*random, 1);
+        home->answers = {MessageAnswer::Yes};
+        QueueDrawsInFileOrder(*random, 1);
         form->FileHistory[0]->trigger();
         QCOMPARE(transcript(), QString("1) What colour is the sky?"));
     }
@@ -438,7 +409,7 @@ private slots:
     void dropAQuiz()
     {
         makeForm();
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(QString::fromStdString(kFixtures + "three-questions.zeb"))});
         QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -466,7 +437,7 @@ private slots:
         SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {"three-questions.zeb"});
         form = std::make_unique<TmainForm>();
         auto source = std::make_unique<ScriptedRandomSource>();
-        queueInFileOrder(*source, 0);
+        QueueDrawsInFileOrder(*source, 0);
         form->SetRandomSource(std::move(source));
         form->show();
         QTRY_COMPARE(form->windowTitle(), QString("Marvoke ZEB - three-questions"));
@@ -474,7 +445,7 @@ private slots:
         QVERIFY(form->tmrExtensionCheck->isActive() || !form->firstActivate);
 
         // A switch first: nothing is loaded.
-        answers = {MessageAnswer::Yes};
+        home->answers = {MessageAnswer::Yes};
         QVERIFY(form->close());
         form.reset();
         SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {"-logLow", kFixtures + "three-questions.zeb"});
@@ -485,11 +456,11 @@ private slots:
     void settingsRoundTrip()
     {
         makeForm();
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         form->LoadQuizFile(kFixtures + "three-questions.zeb");
         form->AskQuestionsUntilCorrect1->trigger();
         form->setGeometry(40, 50, 640, 480);
-        answers = {MessageAnswer::Yes};
+        home->answers = {MessageAnswer::Yes};
         QVERIFY(form->close());
         form.reset();
         QCOMPARE(ReadIniString("Size", "Window State", ""), std::string("Normal"));
@@ -535,7 +506,7 @@ private slots:
         SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {kFixtures + "three-questions.zeb"});
         form = std::make_unique<TmainForm>();
         auto source = std::make_unique<ScriptedRandomSource>();
-        queueInFileOrder(*source, 0);
+        QueueDrawsInFileOrder(*source, 0);
         form->SetRandomSource(std::move(source));
         form->show();
         QTRY_VERIFY(!form->firstActivate);
@@ -548,7 +519,7 @@ private slots:
         QCOMPARE(HistoryFileCount(), 2);
 
         RemoveHistoryFile(kFixtures + "three-questions.zeb");
-        answers = {MessageAnswer::Yes};
+        home->answers = {MessageAnswer::Yes};
         QVERIFY(form->close());
         form.reset();
         QCOMPARE(ReadIniString("File History", "File1", ""), kFixtures + "missing.zeb");
@@ -562,22 +533,22 @@ private slots:
         QVERIFY(QDir().mkpath(QString::fromStdString(IniFilePath())));
         QVERIFY(form->close());
         form.reset();
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].icon, MessageIcon::Error);
-        QCOMPARE(boxes[0].caption, QString("Marvoke ZEB"));
-        QCOMPARE(boxes[0].text, QString::fromStdString("Unable to write to " + IniFilePath()));
+        QCOMPARE(home->boxes.size(), 1);
+        QCOMPARE(home->boxes[0].icon, MessageIcon::Error);
+        QCOMPARE(home->boxes[0].caption, QString("Marvoke ZEB"));
+        QCOMPARE(home->boxes[0].text, QString::fromStdString("Unable to write to " + IniFilePath()));
     }
 
     void hostileQuizStaysResponsive()
     {
         makeForm();
-        const std::string path = home->path().toStdString() + "/hostile.zeb";
+        const std::string path = home->scratch.file("hostile.zeb");
         std::string line(1 << 20, 'x');
         line[100] = '\0';
         writeFile(path, line + "\n2\n" + line + "\n\xff\xfe invalid\n");
-        queueInFileOrder(*random, 0);
+        QueueDrawsInFileOrder(*random, 0);
         form->LoadQuizFile(path);
-        QVERIFY(boxes.isEmpty());
+        QVERIFY(home->boxes.isEmpty());
         QVERIFY(form->QuizRunInProgress());
         QVERIFY(panel(0)->text().size() < 2000);
         click(1);

@@ -5,6 +5,7 @@
 
 #include "app/UntMain.h"
 #include "app/core/ProgramUnits.h"
+#include "app/core/RandomSource.h"
 #include "framework/fwkUtilities.h"
 #include "platform/qt/OpenDocument.h"
 
@@ -47,4 +48,10 @@ void ShowMainWindow(TmainForm& form)
     QTRY_VERIFY(!form.firstActivate);
     // The check that runs on start is over before a test asks for anything.
     QTRY_VERIFY(!form.tmrExtensionCheck->isActive());
+}
+
+void QueueDrawsInFileOrder(ScriptedRandomSource& random, int32_t start)
+{
+    for (int32_t draw : {start, 1, 0, 1, 0, 1, 0, 1, 0, 1})
+        random.Queue(draw);
 }

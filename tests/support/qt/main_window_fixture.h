@@ -8,12 +8,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/qt/MessageBox.h"
 #include "support/scratch_support.h"
 
+class ScriptedRandomSource;
 class TmainForm;
 
 class WindowTestHome {
@@ -39,3 +41,7 @@ void SetProgramCommandLine(const std::vector<std::string>& parameters = {});
 
 // Shows the window and waits until its first activation is over, with the association check it starts.
 void ShowMainWindow(TmainForm& form);
+
+// The draws that ask one question with its answers in file order: `start` picks where the walk for an
+// unsettled question begins, then four exchanges of the first two answers undo each other.
+void QueueDrawsInFileOrder(ScriptedRandomSource& random, int32_t start = 0);
