@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/AnswerPanel.h"
 #include "app/PictureLinks.h"
@@ -35,6 +35,7 @@
 #include "framework/FileAssociation.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/OpenDocument.h"
+#include "support/qt/main_window_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -91,25 +92,16 @@ std::string tga24(QRgb colour)
         s += {char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour))};
     return s;
 }
-
-// Draws for one question shown with its answers in file order, the first unasked question first.
-void queueInFileOrder(ScriptedRandomSource& random)
-{
-    for (int32_t draw : {0, 1, 0, 1, 0, 1, 0, 1, 0, 1})
-        random.Queue(draw);
-}
 } // namespace
 
 class TestMainWindowPictures : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> home;
+    std::optional<WindowTestHome> home;
     fs::path data, config;
     std::unique_ptr<TmainForm> form;
     ScriptedRandomSource* random = nullptr;
-    QList<MessageBoxRequest> boxes;
-    QList<QUrl> opened;
 
     void makeForm()
     {
@@ -117,11 +109,7 @@ private:
         auto source = std::make_unique<ScriptedRandomSource>();
         random = source.get();
         form->SetRandomSource(std::move(source));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QTRY_VERIFY(!form->firstActivate);
-        // The check that runs on start is over before a test asks for it again.
-        QTRY_VERIFY(!form->tmrExtensionCheck->isActive());
+        ShowMainWindow(*form);
     }
 
     // The colour in the middle of the picture frame as the window shows it.
@@ -168,25 +156,9 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<QTemporaryDir>();
-        QVERIFY(home->isValid());
-        data = fs::path(home->path().toStdString()) / "data";
-        config = fs::path(home->path().toStdString()) / "config";
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
-        qputenv("PATH", (home->path() + "/no-tools").toUtf8()); // no desktop database tools run
-        SetCommandLine(std::string(ZEB_BINARY_DIR) + "/marvoke-zeb", {});
-        StartProgramUnits();
-        boxes.clear();
-        opened.clear();
-        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            boxes << request;
-            return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-        });
-        SetDocumentOpener([this](const QUrl& url) {
-            opened << url;
-            return true;
-        });
+        home.emplace(MessageAnswer::Yes);
+        data = home->scratch.dataHome();
+        config = home->scratch.configHome();
         SetHandCursor(false);
     }
 
@@ -197,16 +169,12 @@ private slots:
             form.reset();
         }
         SetHandCursor(false);
-        SetDocumentOpener({});
-        SetMessageBoxHandler({});
-        OverrideAppFolder("");
-        StopProgramUnits();
         home.reset();
     }
 
     void picturesLinksAndTheInvalidMessage()
     {
-        const fs::path quizFolder = fs::path(home->path().toStdString()) / "quiz";
+        const fs::path quizFolder = home->scratch.path() / "quiz";
         writeFile(quizFolder / "red.bmp", bmp24(kRed));
         writeFile(quizFolder / "green.tga", tga24(kGreen));
         writeFile(quizFolder / "pictures.zeb", "Which colour? [Image:red.bmp] (first)\n2\nRed\nBlue\n\n"
@@ -214,9 +182,9 @@ private slots:
                                                "And this? [Image:Sub Dir\\Lost Pic.BMP]\n2\nNone\nSome\n");
         makeForm();
         for (int i = 0; i < 3; ++i)
-            queueInFileOrder(*random);
+            QueueDrawsInFileOrder(*random);
         form->LoadQuizFile((quizFolder / "pictures.zeb").string());
-        QVERIFY(boxes.isEmpty());
+        QVERIFY(home->boxes.isEmpty());
 
         // The BMP fills the square frame.
         QCOMPARE(form->currentQuiz.imageName, std::string("red.bmp"));
@@ -288,17 +256,15 @@ private slots:
         QCOMPARE(seen.data(), static_cast<QWidget*>(form->aboutForm));
         QVERIFY(!form->aboutForm->isVisible());
 
-        // No manual in the application folder: the message, and nothing opened.
-        QTemporaryDir appFolder;
-        OverrideAppFolder(appFolder.path().toStdString());
+        // No manual in the (scratch) application folder: the message, and nothing opened.
         QCOMPARE(form->Manual1->text(), QString("&Manual..."));
         form->Manual1->trigger();
-        QVERIFY(opened.isEmpty());
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].caption, QString("Marvoke ZEB"));
-        QCOMPARE(boxes[0].text, QString("Unable to open \"Manual.pdf\".  The file may not exist or may be in use "
+        QVERIFY(home->opened.isEmpty());
+        QCOMPARE(home->boxes.size(), 1);
+        QCOMPARE(home->boxes[0].caption, QString("Marvoke ZEB"));
+        QCOMPARE(home->boxes[0].text, QString("Unable to open \"Manual.pdf\".  The file may not exist or may be in use "
                                         "by another application."));
-        QCOMPARE(boxes[0].icon, MessageIcon::Information);
+        QCOMPARE(home->boxes[0].icon, MessageIcon::Information);
 
         // With nothing defined the check registers without asking. The start-up check did so already, so
         // its files are removed first.
@@ -312,7 +278,7 @@ private slots:
         QVERIFY(fs::exists(data / "applications" / kQuizDesktopEntry));
         QVERIFY(fs::exists(config / "mimeapps.list"));
         QCOMPARE(ReadFileAssociation(FileAssociationFoldersFromEnvironment()), FileAssociationState::Ours);
-        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(home->boxes.size(), 1);
         QVERIFY(!form->frmExtensionCheck || !form->frmExtensionCheck->isVisible());
     }
 };
