@@ -5,13 +5,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "framework/fwkIni.h"
 #include "framework/fwkLog.h"
@@ -19,6 +19,7 @@
 #include "performance/UntPerformance.h"
 #include "performance/core/PerformanceFile.h"
 #include "platform/qt/MessageBox.h"
+#include "support/qt/main_window_fixture.h"
 
 namespace {
 
@@ -73,46 +74,27 @@ private:
     QString label(const char* name) const;
     void showForm();
 
-    QTemporaryDir folders;
+    std::optional<PerformanceTestHome> home;
     TperformanceForm* form = nullptr;
     QListWidget* list = nullptr;
     QScrollBar* scrollBar = nullptr;
     QWidget* graph = nullptr;
     QPushButton* reset = nullptr;
-    std::vector<MessageBoxRequest> boxes;
-    MessageAnswer answer = MessageAnswer::No;
 };
 
 void PerformanceWindowTest::initTestCase()
 {
-    QVERIFY(folders.isValid());
-    QDir(folders.path()).mkpath("data");
-    QDir(folders.path()).mkpath("config");
-    qputenv("XDG_DATA_HOME", (folders.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (folders.path() + "/config").toUtf8());
-    StartLog();
-    StartUtilities();
-    StartIni();
+    home.emplace(MessageAnswer::No);
     // Never touch a history outside the temporary folder.
-    QVERIFY2(PerformanceDataPath().rfind(folders.path().toStdString(), 0) == 0, PerformanceDataPath().c_str());
-    SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-        boxes.push_back(request);
-        return answer;
-    });
+    QVERIFY2(PerformanceDataPath().rfind(home->scratch.root().string(), 0) == 0, PerformanceDataPath().c_str());
 }
 
-void PerformanceWindowTest::cleanupTestCase()
-{
-    SetMessageBoxHandler({});
-    StopIni();
-    StopUtilities();
-    StopLog();
-}
+void PerformanceWindowTest::cleanupTestCase() { home.reset(); }
 
 void PerformanceWindowTest::init()
 {
     std::filesystem::remove(PerformanceDataPath());
-    boxes.clear();
+    home->boxes.clear();
     form = new TperformanceForm;
     list = form->findChild<QListWidget*>("lbQuizzes");
     scrollBar = form->findChild<QScrollBar*>("sbGraph");
@@ -376,13 +358,13 @@ void PerformanceWindowTest::resetAnsweredNo()
     const std::string history = Record("b", "d1", 1, 1) + Record("a", "d2", 2, 2);
     writeHistory(history);
     showForm();
-    answer = MessageAnswer::No;
+    home->yesNoAnswer = MessageAnswer::No;
     QTest::mouseClick(reset, Qt::LeftButton);
-    QCOMPARE(int(boxes.size()), 1);
-    QCOMPARE(boxes[0].caption, QString("Performance History"));
-    QCOMPARE(boxes[0].icon, MessageIcon::Question);
-    QCOMPARE(boxes[0].buttons, MessageButtons::YesNo);
-    QCOMPARE(boxes[0].text,
+    QCOMPARE(int(home->boxes.size()), 1);
+    QCOMPARE(home->boxes[0].caption, QString("Performance History"));
+    QCOMPARE(home->boxes[0].icon, MessageIcon::Question);
+    QCOMPARE(home->boxes[0].buttons, MessageButtons::YesNo);
+    QCOMPARE(home->boxes[0].text,
              QString("Resetting performance will discard all performance history for the selected quiz.  Once "
                      "this is done you will not be able to view the history for that quiz anymore.\r\rAre you "
                      "sure you want to reset the quiz performance?"));
@@ -396,7 +378,7 @@ void PerformanceWindowTest::resetAnsweredYes()
                  Record("B", "d4", 4, 0) + Record("c", "d5", 5, 0) + Record("a", "d6", 6, 0));
     showForm();
     list->setCurrentRow(1);
-    answer = MessageAnswer::Yes;
+    home->yesNoAnswer = MessageAnswer::Yes;
     QTest::mouseClick(reset, Qt::LeftButton);
     QCOMPARE(readHistory(), Record("A", "d3", 3, 0) + Record("A", "d6", 6, 0) + Record("C", "d1", 1, 0) +
                                 Record("C", "d5", 5, 0));
@@ -415,7 +397,7 @@ void PerformanceWindowTest::resetKeepsWhatCouldNotBeRead()
     writeHistory(Record("A", "d1", 1, 0) + Record("B", "d2", 2, 0) + unread);
     showForm();
     QCOMPARE(list->count(), 2); // what could be read is shown
-    answer = MessageAnswer::Yes;
+    home->yesNoAnswer = MessageAnswer::Yes;
     QTest::mouseClick(reset, Qt::LeftButton); // resets A
     QCOMPARE(readHistory(), Record("B", "d2", 2, 0) + unread);
 }
@@ -424,7 +406,7 @@ void PerformanceWindowTest::resetTheOnlyQuiz()
 {
     writeHistory(Attempts("Quiz", 11));
     showForm();
-    answer = MessageAnswer::Yes;
+    home->yesNoAnswer = MessageAnswer::Yes;
     QTest::mouseClick(reset, Qt::LeftButton);
     QCOMPARE(readHistory(), std::string());
     QCOMPARE(list->count(), 0);

@@ -2,12 +2,12 @@
 // a history it may not write.
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "framework/fwkFile.h"
 #include "framework/fwkIni.h"
@@ -18,6 +18,7 @@
 #include "performance/core/PerformanceAppend.h"
 #include "performance/core/PerformanceFile.h"
 #include "platform/qt/MessageBox.h"
+#include "support/qt/main_window_fixture.h"
 
 namespace {
 std::string Record(const std::string& name, const std::string& date, int correct, int incorrect)
@@ -39,32 +40,17 @@ class SharedHistoryTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(folders.isValid());
-        qputenv("XDG_DATA_HOME", (folders.path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (folders.path() + "/config").toUtf8());
-        StartLog();
-        StartUtilities();
-        StartIni();
-        QVERIFY2(PerformanceDataPath().rfind(folders.path().toStdString(), 0) == 0, PerformanceDataPath().c_str());
-        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            boxes.push_back(request);
-            return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-        });
+        home.emplace(MessageAnswer::Yes);
+        QVERIFY2(PerformanceDataPath().rfind(home->scratch.root().string(), 0) == 0, PerformanceDataPath().c_str());
     }
 
-    void cleanupTestCase()
-    {
-        SetMessageBoxHandler({});
-        StopIni();
-        StopUtilities();
-        StopLog();
-    }
+    void cleanupTestCase() { home.reset(); }
 
     void init()
     {
         std::error_code ignored;
         std::filesystem::remove(PerformanceDataPath(), ignored);
-        boxes.clear();
+        home->boxes.clear();
         form = std::make_unique<TperformanceForm>();
         list = form->findChild<QListWidget*>("lbQuizzes");
         reset = form->findChild<QPushButton*>("btnReset");
@@ -91,7 +77,7 @@ private slots:
 
         list->setCurrentRow(0);
         QTest::mouseClick(reset, Qt::LeftButton);
-        QCOMPARE(boxes.size(), size_t(1)); // the confirmation only
+        QCOMPARE(home->boxes.size(), size_t(1)); // the confirmation only
         const std::string today = TodayPerformanceDateText();
         QCOMPARE(readHistory(), Record("B", "d2", 2, 0) + Record("B", today, 3, 1) + Record("C", today, 3, 1));
         QCOMPARE(list->count(), 1);
@@ -114,8 +100,8 @@ private slots:
         list->setCurrentRow(1);
         QTest::mouseClick(reset, Qt::LeftButton);
 
-        QCOMPARE(boxes.size(), size_t(2));
-        const MessageBoxRequest& report = boxes[1];
+        QCOMPARE(home->boxes.size(), size_t(2));
+        const MessageBoxRequest& report = home->boxes[1];
         QCOMPARE(report.caption, QString("Performance History"));
         QCOMPARE(report.text, QString("Unable to reset the performance history.  The file could not be written."));
         QCOMPARE(report.icon, MessageIcon::Information);
@@ -136,11 +122,10 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    QTemporaryDir folders;
+    std::optional<PerformanceTestHome> home;
     std::unique_ptr<TperformanceForm> form;
     QListWidget* list = nullptr;
     QPushButton* reset = nullptr;
-    std::vector<MessageBoxRequest> boxes;
 };
 
 QTEST_MAIN(SharedHistoryTest)

@@ -6,6 +6,8 @@
 #include "app/UntMain.h"
 #include "app/core/ProgramUnits.h"
 #include "app/core/RandomSource.h"
+#include "framework/fwkIni.h"
+#include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
 #include "platform/qt/OpenDocument.h"
 
@@ -39,6 +41,25 @@ WindowTestHome::~WindowTestHome()
     SetMessageBoxHandler({});
     StopProgramUnits();
     qputenv("PATH", savedPath_);
+}
+
+PerformanceTestHome::PerformanceTestHome(MessageAnswer answer) : yesNoAnswer(answer)
+{
+    StartLog();
+    StartUtilities();
+    StartIni();
+    SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return request.buttons == MessageButtons::YesNo ? yesNoAnswer : MessageAnswer::Ok;
+    });
+}
+
+PerformanceTestHome::~PerformanceTestHome()
+{
+    SetMessageBoxHandler({});
+    StopIni();
+    StopUtilities();
+    StopLog();
 }
 
 void ShowMainWindow(TmainForm& form)

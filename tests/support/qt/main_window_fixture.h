@@ -36,6 +36,20 @@ private:
     QByteArray savedPath_;
 };
 
+// The units the performance window needs (log, utilities, settings) started in a scratch home; every message
+// box is recorded, a Yes/No box answered with yesNoAnswer and any other with OK.
+class PerformanceTestHome {
+public:
+    explicit PerformanceTestHome(MessageAnswer yesNoAnswer);
+    ~PerformanceTestHome();
+    PerformanceTestHome(const PerformanceTestHome&) = delete;
+    PerformanceTestHome& operator=(const PerformanceTestHome&) = delete;
+
+    ScratchHome scratch;
+    std::vector<MessageBoxRequest> boxes;
+    MessageAnswer yesNoAnswer;
+};
+
 // The command line of the built program with these parameters.
 void SetProgramCommandLine(const std::vector<std::string>& parameters = {});
 
