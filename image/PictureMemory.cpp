@@ -1,0 +1,34 @@
+#include "image/PictureMemory.h"
+
+#include <cstdlib>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+size_t roundedToHugePages(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
+} // namespace
+
+void* AllocatePictureMemory(size_t bytes)
+{
+    if (bytes < kHugePageBytes)
+        return ::operator new(bytes);
+    if (bytes > size_t(-1) - kHugePageBytes)
+        throw std::bad_alloc();
+    const size_t rounded = roundedToHugePages(bytes);
+    void* const block = std::aligned_alloc(kHugePageBytes, rounded);
+    if (!block)
+        throw std::bad_alloc();
+#if defined(__linux__)
+    ::madvise(block, rounded, MADV_HUGEPAGE); // only advice: plain pages serve as well when it fails
+#endif
+    return block;
+}
+
+void FreePictureMemory(void* block, size_t bytes) noexcept
+{
+    if (bytes < kHugePageBytes)
+        ::operator delete(block);
+    else
+        std::free(block);
+}
