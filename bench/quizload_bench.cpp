@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,10 @@ std::map<int, double>& loadSeconds()
 // Every load is followed by one reading of the reference, so both meet the same state of the machine.
 void BM_LoadQuiz(benchmark::State& state)
 {
+    // The program loads a quiz into memory fresh from the system. Without this the heap would recycle the
+    // smaller quiz's blocks from one load to the next but never the larger one's, and the sizes would
+    // not compare.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const int questions = int(state.range(0));
     const std::string& path = scratch().quizOf(questions);
     double seconds = 0;
