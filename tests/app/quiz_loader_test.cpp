@@ -314,7 +314,7 @@ TEST(QuizLoader, FileLevel)
     std::filesystem::resize_file(big, bigSize);
     EXPECT_EQ(LoadQuizRecords(big, q, opened), "");
     EXPECT_TRUE(opened);
-    EXPECT_EQ(q.questionCount, 1);
+    ASSERT_EQ(q.questions.size(), 1u);
     EXPECT_EQ(q.questions[0].answers[1].size(), bigSize - 9);
     std::filesystem::remove(big);
 
