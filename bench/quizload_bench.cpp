@@ -1,13 +1,20 @@
-// Loading a generated quiz of 100,000 questions, against reading the same bytes into memory in the same
-// run (the aim is at most three times that: the counter "vs_read"); and answering one question in the
+// Loading a generated quiz into its records from its file, against reading the same file's lines with
+// std::getline into a vector of strings in the same run (the aim is at most twice that: the counter
+// "vs_getline"), for 100,000 and 1,000,000 questions; the larger load also reports its time against the
+// smaller one's ("vs_100k", about 10 when the load grows linearly). And answering one question in the
 // real window with a short and with a long transcript behind it (the two should cost about the same).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <malloc.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/AnswerPanel.h"
 #include "app/UntMain.h"
@@ -16,7 +23,6 @@
 #include "PairedTiming.h"
 
 namespace {
-constexpr int kQuestions = 100000;
 
 std::string generatedQuiz(int questions)
 {
@@ -31,51 +37,87 @@ std::string generatedQuiz(int questions)
     return text;
 }
 
-const std::string& quizPath()
+// The generated quizzes live in a folder of their own under the temporary folder, removed at exit.
+class ScratchQuizzes {
+public:
+    ScratchQuizzes()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-quizload-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder_ = pattern;
+    }
+    ~ScratchQuizzes()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    const std::string& quizOf(int questions)
+    {
+        auto [entry, isNew] = paths_.try_emplace(questions);
+        if (isNew) {
+            entry->second = (folder_ / ("generated-" + std::to_string(questions) + ".zeb")).string();
+            std::ofstream(entry->second, std::ios::binary) << generatedQuiz(questions);
+        }
+        return entry->second;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::map<int, std::string> paths_;
+};
+
+ScratchQuizzes& scratch()
 {
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() / "zeb-bench-100k.zeb";
-        std::ofstream(file, std::ios::binary) << generatedQuiz(kQuestions);
-        return file.string();
-    }();
-    return path;
+    static ScratchQuizzes quizzes;
+    return quizzes;
 }
 
-// The reference: the file's bytes read into memory, nothing else.
-size_t readQuizBytes(const std::string& path)
+// The reference: the file's lines read with std::getline, each into a string of its own.
+void getlineLines(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(size_t(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    benchmark::DoNotOptimize(bytes.data());
-    return bytes.size();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::move(line));
+    benchmark::DoNotOptimize(lines.data());
 }
 
-void BM_ReadQuizBytes(benchmark::State& state)
+// Mean load time per number of questions, for the growth ratio.
+std::map<int, double>& loadSeconds()
 {
-    const std::string& path = quizPath();
-    for (auto _ : state)
-        readQuizBytes(path);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+    static std::map<int, double> seconds;
+    return seconds;
 }
 
-// Every load is followed by one reading of the bytes, so both meet the same state of the machine; the
-// counter "vs_read" is the load time divided by the reading time.
+// Every load is followed by one reading of the reference, so both meet the same state of the machine.
 void BM_LoadQuiz(benchmark::State& state)
 {
-    const std::string& path = quizPath();
+    // The program loads a quiz into memory fresh from the system. Without this the heap would recycle the
+    // smaller quiz's blocks from one load to the next but never the larger one's, and the sizes would
+    // not compare.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const int questions = int(state.range(0));
+    const std::string& path = scratch().quizOf(questions);
+    double seconds = 0;
     TimeAgainstReference(
-        state, "vs_read",
+        state, "vs_getline",
         [&] {
+            const auto start = std::chrono::steady_clock::now();
             quiz q;
             bool opened = false;
             const std::string error = LoadQuizRecords(path, q, opened);
-            if (!error.empty() || q.questionCount != kQuestions)
+            if (!error.empty() || q.questionCount != questions)
                 state.SkipWithError("the generated quiz did not load");
             benchmark::DoNotOptimize(q.questions.data());
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         },
-        [&] { readQuizBytes(path); });
+        [&] { getlineLines(path); });
+    if (state.iterations() > 0)
+        loadSeconds()[questions] = seconds / double(state.iterations());
+    if (questions > 100000 && loadSeconds().count(100000) && loadSeconds()[100000] > 0)
+        state.counters["vs_100k"] = loadSeconds()[questions] / loadSeconds()[100000];
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 
@@ -117,11 +159,7 @@ void BM_AnswerWithTranscriptOf(benchmark::State& state)
     TmainForm& form = benchWindow();
     if (!form.reaskUntilCorrect)
         form.AskQuestionsUntilCorrect1Click();
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() / "zeb-bench-200.zeb";
-        std::ofstream(file, std::ios::binary) << generatedQuiz(200);
-        return file.string();
-    }();
+    const std::string& path = scratch().quizOf(200);
     form.pnlAnswer[0]->hide(); // ends the previous run without the question of abandoning it
     form.LoadQuizFile(path);
     for (int64_t i = 0; i < state.range(0); ++i)
@@ -134,7 +172,5 @@ void BM_AnswerWithTranscriptOf(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ReadQuizBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadQuiz)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadQuiz)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AnswerWithTranscriptOf)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
-

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "app/core/QuizLoader.h"
 #include "app/core/UntUtils.h"
+#include "framework/fwkLines.h"
 #include "support/scratch_support.h"
 
 namespace {
@@ -13,15 +19,15 @@ std::string readQuiz(const std::string& text, quiz& q) { return ReadQuizText(std
 
 std::vector<std::string> allLines(std::string_view text)
 {
-    QuizLineReader reader(text);
+    LineSplitter reader(QuizTextBeforeEndMark(text));
     std::vector<std::string> lines;
     while (!reader.AtEnd())
-        lines.emplace_back(reader.ReadLine());
+        lines.emplace_back(reader.Next());
     return lines;
 }
 } // namespace
 
-TEST(QuizLineReader, EachLineEndKindEndsOneLine)
+TEST(QuizLines, EachLineEndKindEndsOneLine)
 {
     using Lines = std::vector<std::string>;
     struct Row {
@@ -72,15 +78,14 @@ std::vector<std::string> plainLines(std::string_view text)
     return lines;
 }
 
-TEST(QuizLineReader, AgreesWithThePlainRulesOnRandomTexts)
+TEST(QuizLines, AgreesWithThePlainRulesOnRandomTexts)
 {
     std::mt19937 engine(7);
     const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x1A', '\0', '\xff'};
     std::uniform_int_distribution<int> pick(0, 99);
     std::uniform_int_distribution<int> length(0, 300);
-    std::uniform_int_distribution<int> longLength(4000, 9000); // across the reader's 4096-byte stretches
+    std::uniform_int_distribution<int> longLength(4000, 9000);
     for (int round = 0; round < 5000; ++round) {
-        SetWideLineScan(round % 2 == 0);
         std::string text;
         const int wanted = round % 50 < 2 ? longLength(engine) : length(engine);
         const int eofChance = round % 4 == 0 ? 1 : 0;
@@ -90,18 +95,17 @@ TEST(QuizLineReader, AgreesWithThePlainRulesOnRandomTexts)
         }
         ASSERT_EQ(allLines(text), plainLines(text)) << round;
     }
-    SetWideLineScan(true);
 }
 
-TEST(QuizLineReader, ContentLinesCountTheEmptyLinesSkipped)
+TEST(QuizLines, ContentLinesCountTheEmptyLinesSkipped)
 {
-    QuizLineReader reader("\r\n\nfirst\r\n\r\nsecond\n\n");
+    LineSplitter reader("\r\n\nfirst\r\n\r\nsecond\n\n");
     int32_t counter = 0;
-    EXPECT_EQ(reader.ReadContentLine(counter), "first");
+    EXPECT_EQ(ReadContentLine(reader, counter), "first");
     EXPECT_EQ(counter, 3);
-    EXPECT_EQ(reader.ReadContentLine(counter), "second");
+    EXPECT_EQ(ReadContentLine(reader, counter), "second");
     EXPECT_EQ(counter, 5);
-    EXPECT_EQ(reader.ReadContentLine(counter), "");
+    EXPECT_EQ(ReadContentLine(reader, counter), "");
     EXPECT_EQ(counter, 6);
     EXPECT_TRUE(reader.AtEnd());
 }
@@ -302,6 +306,18 @@ TEST(QuizLoader, FileLevel)
     EXPECT_EQ(q.folder, dir.string() + "/");
     EXPECT_EQ(q.correctCount, 0);
 
+    // Well-formed quizzes larger than 64 MiB load: here the last answer runs on as zero bytes to the end
+    // of a sparse file.
+    const std::string big = (dir / "big.zeb").string();
+    WriteBytes(big, "Q\r\n2\r\nA\r\nB");
+    const uint64_t bigSize = (uint64_t(64) << 20) + 4096;
+    std::filesystem::resize_file(big, bigSize);
+    EXPECT_EQ(LoadQuizRecords(big, q, opened), "");
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(q.questions.size(), 1u);
+    EXPECT_EQ(q.questions[0].answers[1].size(), bigSize - 9);
+    std::filesystem::remove(big);
+
     // Missing files, folders and files that are not regular files cannot be opened; a pipe with no writer
     // or a link to an endless device must not hold the load up. Nor can a file over the size cap.
     ASSERT_EQ(::mkfifo((dir / "pipe.zeb").c_str(), 0644), 0);
@@ -319,6 +335,40 @@ TEST(QuizLoader, FileLevel)
         EXPECT_EQ(other.correctCount, 5) << "counters keep their values when the file cannot be opened";
     }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) // the address sanitizer's own reservations break under a memory limit
+namespace {
+// Loads the quiz with room for its file's bytes but not for many records; exits with 0 when the load
+// was refused like a file that cannot be opened.
+[[noreturn]] void loadWithLittleMemory(const std::string& path)
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+    const struct rlimit small {limit, limit};
+    ::setrlimit(RLIMIT_AS, &small);
+    quiz q;
+    q.correctCount = 5;
+    bool opened = true;
+    const bool refused = LoadQuizRecords(path, q, opened) == kQuizUnableToStartMessage && !opened &&
+                         q.questions.empty() && q.questionCount == 0 && q.correctCount == 5;
+    std::_Exit(refused ? 0 : 1);
+}
+} // namespace
+
+// A quiz whose records do not fit in the memory left does not end the program.
+TEST(QuizLoader, RecordsThatDoNotFitInMemoryAreRefused)
+{
+    const ScratchFolder scratch;
+    const std::string path = scratch.file("dense.zeb");
+    std::string dense;
+    for (int i = 0; i < 1000000; ++i)
+        dense += "Q\n2\nA\nB\n";
+    WriteBytes(path, dense);
+    EXPECT_EXIT(loadWithLittleMemory(path), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(QuizLoader, FolderOfAQuizPath)
 {
