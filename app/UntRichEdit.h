@@ -1,7 +1,8 @@
 // One character cursor over the question transcript, walking it character by character across line
-// ends. The lines are the text area's paragraphs with their line breaks removed, so a walk never stops on
-// a line break and goes from the last character of a line straight to the first of the next non-empty
-// one. Lines count from 0, columns from 1; the null character means "none".
+// ends. The lines are the text area's display lines, wrapped ones included, with their line breaks
+// removed, so a walk never stops on a line break and goes from the last character of a line straight to
+// the first of the next non-empty one. Lines count from 0, columns from 1; the null character means
+// "none".
 #pragma once
 
 #include <QChar>

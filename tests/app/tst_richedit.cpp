@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "app/PictureLinks.h"
@@ -223,6 +224,115 @@ private slots:
         QCOMPARE(CurrentChar(), QChar('z'));
         SetCharPos(0, 1);
         QCOMPARE(ReadChars(5), QString("xyz"));
+    }
+
+    // In a narrow shown area a paragraph wraps, and each display line is a line of its own.
+    void wrappedParagraphIsSeveralLines()
+    {
+        QWidget window;
+        window.resize(160, 300);
+        // An area of its own: the shared one keeps the layout of the last width it was shown at.
+        QTextEdit area(&window);
+        SetRichEdit(&area);
+        area.setGeometry(0, 0, 160, 300);
+        const QString words = "1) alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima";
+        area.setPlainText(words + "\n\n2) end");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QTextLayout* layout = area.document()->firstBlock().layout();
+        const int wrapped = layout->lineCount();
+        QVERIFY2(wrapped >= 3, "the first paragraph wraps");
+        const int second = layout->lineAt(1).textStart();
+
+        QVERIFY(SetCharPos(1, 1));
+        QCOMPARE(CurrentChar(), words.at(second));
+        QCOMPARE(PrevChar(), words.at(second - 1));
+        QCOMPARE(charPos(), (Pos{0, second}));
+
+        placeCaret(area, second + 3);
+        QVERIFY(CaretToCharPos());
+        QCOMPARE(charPos(), (Pos{1, 3}));
+        QCOMPARE(CurrentChar(), words.at(second + 2));
+        placeCaret(area, second); // the start of the second display line
+        QVERIFY(!CaretToCharPos());
+        QCOMPARE(charPos(), (Pos{1, 3}));
+
+        // Forward across the wraps and the empty paragraph: every character once, no line breaks.
+        QVERIFY(SetCharPos(0, 1));
+        QString all(CurrentChar());
+        for (QChar c = NextChar(); !c.isNull(); c = NextChar())
+            all += c;
+        QCOMPARE(all, words + "2) end");
+        QCOMPARE(charPos().line, wrapped + 2);
+        QVERIFY(SetCharPos(wrapped + 1, 1));
+        QCOMPARE(CurrentChar(), QChar('2'));
+        QCOMPARE(ReadCharRange(0, second, 1, 2), words.mid(second - 1, 3));
+
+        // Wide enough, the paragraph is one line again; narrow again, it wraps as before.
+        QVERIFY(SetCharPos(0, 1));
+        QCOMPARE(CurrentChar(), QChar('1'));
+        area.resize(2000, 300);
+        QCOMPARE(area.document()->firstBlock().layout()->lineCount(), 1);
+        QVERIFY(SetCharPos(0, int(words.size())));
+        QCOMPARE(CurrentChar(), QChar('a'));
+        QVERIFY(!SetCharPos(1, 1)); // the empty paragraph
+        QVERIFY(SetCharPos(2, 1));
+        QCOMPARE(ReadChars(10), QString("2) end"));
+        QVERIFY(!SetCharPos(3, 1));
+        area.resize(160, 300);
+        QVERIFY(SetCharPos(1, 1));
+        QCOMPARE(CurrentChar(), words.at(second));
+        QVERIFY(SetCharPos(wrapped + 1, 1));
+        QCOMPARE(CurrentChar(), QChar('2'));
+    }
+
+    // A tag wrapped over two display lines is one link: the hand over either part, and a click into
+    // either part opens its picture.
+    void linkSplitByAWrap()
+    {
+        QWidget window;
+        window.resize(180, 300);
+        // An area of its own: the shared one keeps the layout of the last width it was shown at.
+        QTextEdit area(&window);
+        SetRichEdit(&area);
+        area.setGeometry(0, 0, 180, 300);
+        area.setReadOnly(true);
+        appendQuestion(area, "1) Name this: ", "[Image:Tiny wren by the old garden wall.JPG]", " (look closely)");
+        QStringList opened;
+        PictureLinks links(&area, [&](const QString& name) { opened << name; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QString line = area.document()->firstBlock().text();
+        const QTextLayout* layout = area.document()->firstBlock().layout();
+        const int open = int(line.indexOf('[')), close = int(line.indexOf(']'));
+        QVERIFY2(layout->lineForTextPosition(close - 2).lineNumber() > layout->lineForTextPosition(open + 3).lineNumber(),
+                 "the tag wraps");
+        const auto letterCentre = [&](int i) {
+            QTextCursor at(area.document());
+            at.setPosition(i);
+            const QRect left = area.cursorRect(at);
+            at.setPosition(i + 1);
+            return QPoint((left.x() + area.cursorRect(at).x()) / 2, left.center().y());
+        };
+        QTest::mouseMove(area.viewport(), letterCentre(open + 3)); // "a" of "Image"
+        QTRY_COMPARE(GetScreenCursor(), ScreenCursor::HandPoint);
+        QTest::mouseMove(area.viewport(), letterCentre(int(line.indexOf("look"))));
+        QTRY_COMPARE(GetScreenCursor(), ScreenCursor::Default);
+        QTest::mouseMove(area.viewport(), letterCentre(close - 2)); // "P" of "JPG"
+        QTRY_COMPARE(GetScreenCursor(), ScreenCursor::HandPoint);
+
+        QTextCursor inSecondPart(area.document());
+        inSecondPart.setPosition(close - 1);
+        QTest::mouseClick(area.viewport(), Qt::LeftButton, {}, area.cursorRect(inSecondPart).center());
+        QCOMPARE(opened, QStringList{"Tiny wren by the old garden wall.JPG"});
+        QTextCursor inFirstPart(area.document());
+        inFirstPart.setPosition(open + 4);
+        QTest::mouseClick(area.viewport(), Qt::LeftButton, {}, area.cursorRect(inFirstPart).center());
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), opened.first());
+        SetHandCursor(false);
     }
 
     void linkNameAtCaret_data()
