@@ -146,7 +146,7 @@ void BM_LoadPeakMemory(benchmark::State& state)
     }
     state.counters["peak_vs_file"] = peak / fileBytes;
 }
-BENCHMARK(BM_LoadPeakMemory)->Arg(largeHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPeakMemory)->Arg(largeHistory)->Arg(smallHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPerformanceWithStats(benchmark::State& state)
 {

@@ -178,6 +178,19 @@ TEST(PerformanceReading, LastRecordMissingItsLastLine)
     EXPECT_EQ(Summary(ReadPerformanceText("a\r\nd1\r\n1\r\n1").quizzes), "a: 1/1");
 }
 
+// An end-of-file mark (0x1A), NUL, tabs and bytes above 127 are ordinary bytes of a field: a mark after
+// the last record is the start of an incomplete record, kept as the tail.
+TEST(PerformanceReading, OddBytesAreOrdinaryText)
+{
+    const std::string name("\x1A\t\0\xFF", 4), date("\x1A", 1);
+    const PerformanceReading reading = ReadPerformanceText(Record(name, date, "1", "0") + "\x1A");
+    ASSERT_EQ(reading.quizzes.size(), 1u);
+    EXPECT_EQ(reading.quizzes[0].name, name);
+    EXPECT_EQ(reading.quizzes[0].attempts.at(0).date, date);
+    EXPECT_EQ(reading.unreadTail, "\x1A");
+    EXPECT_EQ(PerformanceRecordsText(reading.quizzes) + reading.unreadTail, Record(name, date, "1", "0") + "\x1A");
+}
+
 TEST(PerformanceReading, MissingOrUnreadableFileIsAnEmptyHistory)
 {
     ScratchFolder folder;
@@ -193,8 +206,8 @@ TEST(PerformanceReading, MissingOrUnreadableFileIsAnEmptyHistory)
     EXPECT_TRUE(ReadPerformanceFile(folder.file("zero")).quizzes.empty());
 }
 
-// A history over 1 GiB is not read in part: it reads as empty, so no reset is offered and nothing of it
-// can be rewritten away.
+// A history over 1 GiB is not read in part: it reads as empty, so no reset is offered, and a reset that
+// reads it again leaves it as it is.
 TEST(PerformanceReading, HistoryTooLargeToReadWholeIsNotRead)
 {
     ScratchFolder folder;
@@ -202,6 +215,8 @@ TEST(PerformanceReading, HistoryTooLargeToReadWholeIsNotRead)
     WriteBytes(path, Record("a", "d", "1", "0"));
     std::filesystem::resize_file(path, (uint64_t(1) << 30) + 1); // sparse: takes no room on disk
     EXPECT_TRUE(ReadPerformanceFile(path).quizzes.empty());
+    EXPECT_FALSE(ResetPerformanceQuiz(path, "a"));
+    EXPECT_EQ(std::filesystem::file_size(path), (uint64_t(1) << 30) + 1);
     std::filesystem::resize_file(path, Record("a", "d", "1", "0").size());
     EXPECT_EQ(Summary(ReadPerformanceFile(path).quizzes), "a: 1/0");
 }
