@@ -1,6 +1,9 @@
-// Loading a large performance.dat (100,000 attempts over 2,000 quizzes) with its statistics, against
-// only reading the same bytes in the same run (the counter "vs_read"); and opening the performance
-// window on that file.
+// Loading performance.dat as the window does (read from the file, grouped, statistics computed), against
+// reading the same file line by line into a list of strings with std::getline in the same run (the
+// counter "vs_getline"; the aim is at most 3). 100,000 attempts over 2,000 quizzes, and 1,000,000 for
+// growth: "growth" is the time of the larger load over the smaller one, about 10 when the load is linear.
+// "peak_vs_file" is the memory a load takes at its peak over the file's size. Last, opening the
+// performance window on the smaller file.
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
@@ -14,18 +17,20 @@
 
 #include <QApplication>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int attemptCount = 100000;
+constexpr int smallHistory = 100000;
+constexpr int largeHistory = 1000000;
 constexpr int quizNameCount = 2000;
 
-std::string generatedHistory()
+std::string generatedHistory(int attempts)
 {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -34,7 +39,7 @@ std::string generatedHistory()
     for (int i = 0; i < quizNameCount; ++i)
         names.push_back("Quiz " + std::to_string(random() % 100000) + (i % 2 ? " World Capitals" : " rivers"));
     std::string text;
-    for (int i = 0; i < attemptCount; ++i) {
+    for (int i = 0; i < attempts; ++i) {
         std::string name = names[random() % names.size()];
         if (random() % 4 == 0)
             name = UpperCaseAscii(name); // other spellings of the same quiz
@@ -62,12 +67,17 @@ struct ScratchFolder {
     }
 };
 
-// The generated file in that folder, with the framework units started on it.
-const std::string& historyPath()
+ScratchFolder& scratch()
 {
-    static ScratchFolder scratch;
+    static ScratchFolder folder;
+    return folder;
+}
+
+// The framework units started on the scratch folder, and the smaller history as the window's own file.
+const std::string& windowHistoryPath()
+{
     static const std::string path = [] {
-        const std::string& folder = scratch.path;
+        const std::string& folder = scratch().path;
         ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         StartLog();
@@ -75,70 +85,89 @@ const std::string& historyPath()
         StartIni();
         const std::string file = PerformanceDataPath();
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        std::ofstream(file, std::ios::binary) << generatedHistory();
+        std::ofstream(file, std::ios::binary) << generatedHistory(smallHistory);
         return file;
     }();
     return path;
 }
 
-// The file's bytes read into memory, as a plain reader would before interpreting anything.
-void readBytes(const std::string& path)
+// A generated history of that many attempts in the scratch folder.
+std::string historyPath(int attempts)
 {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    bytes.resize(size_t(std::filesystem::file_size(path)));
-    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
-    ::close(fd);
-    benchmark::DoNotOptimize(got);
-    benchmark::DoNotOptimize(bytes.data());
+    if (attempts == smallHistory)
+        return windowHistoryPath();
+    const std::string path = scratch().path + "/history-" + std::to_string(attempts) + ".dat";
+    if (!std::filesystem::exists(path))
+        std::ofstream(path, std::ios::binary) << generatedHistory(attempts);
+    return path;
 }
 
-void BM_ReadBytes(benchmark::State& state)
+void load(const std::string& path)
 {
-    const std::string& path = historyPath();
-    for (auto _ : state)
-        readBytes(path);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+    PerformanceReading reading = ReadPerformanceFile(path);
+    CalcStats(reading.quizzes);
+    benchmark::DoNotOptimize(reading.quizzes.data());
 }
-BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
 
-// A second yardstick: the same bytes split into lines by the standard library, as a plain text
-// reader of the file would do before interpreting anything.
-void BM_ReadLines(benchmark::State& state)
+// The reference: every line of the file as a string, by the standard library.
+void getlineAll(const std::string& path)
 {
-    const std::string& path = historyPath();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    benchmark::DoNotOptimize(lines.data());
+}
+
+// Kilobytes from a line of /proc/self/status ("VmHWM:", "VmRSS:").
+long statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::char_traits<char>::length(field));
+    return 0;
+}
+
+// Measured first, before other loads leave freed memory behind. The resident memory a load adds at its peak, over the file's size. Writing 5 to clear_refs starts the
+// peak (VmHWM) afresh at what is resident now.
+void BM_LoadPeakMemory(benchmark::State& state)
+{
+    const std::string path = historyPath(int(state.range(0)));
+    const double fileBytes = double(std::filesystem::file_size(path));
+    double peak = 0;
     for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        std::string line;
-        size_t lines = 0;
-        while (std::getline(in, line))
-            ++lines;
-        benchmark::DoNotOptimize(lines);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKilobytes("VmRSS:");
+        load(path);
+        peak = std::max(peak, double(statusKilobytes("VmHWM:") - before) * 1024.0);
     }
+    state.counters["peak_vs_file"] = peak / fileBytes;
 }
-BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPeakMemory)->Arg(largeHistory)->Arg(smallHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Every load is followed by one reading of the bytes, so both meet the same state of the machine; the
-// counter "vs_read" is the load time divided by the reading time (the aim is at most 5).
 void BM_LoadPerformanceWithStats(benchmark::State& state)
 {
-    const std::string& path = historyPath();
-    TimeAgainstReference(
-        state, "vs_read",
-        [&] {
-            PerformanceReading reading = ReadPerformanceFile(path);
-            CalcStats(reading.quizzes);
-            benchmark::DoNotOptimize(reading.quizzes.data());
-        },
-        [&] { readBytes(path); });
+    const std::string path = historyPath(int(state.range(0)));
+    TimeAgainstReference(state, "vs_getline", [&] { load(path); }, [&] { getlineAll(path); });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_LoadPerformanceWithStats)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadPerformanceWithStats)->Arg(smallHistory)->Arg(largeHistory)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Ten times the attempts should take about ten times as long.
+void BM_LoadGrowth(benchmark::State& state)
+{
+    const std::string small = historyPath(smallHistory), large = historyPath(largeHistory);
+    TimeAgainstReference(state, "growth", [&] { load(large); }, [&] { load(small); });
+}
+BENCHMARK(BM_LoadGrowth)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Showing the window: reading, statistics, the list of 2,000 names and the first quiz's graph.
 void BM_ShowPerformanceWindow(benchmark::State& state)
 {
-    historyPath();
+    windowHistoryPath();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "performance_bench";

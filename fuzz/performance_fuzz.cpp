@@ -52,21 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     check(reading.unreadTail.size() <= size);
 
-    // The narrower scanners read the same (where the processor has the wider ones at all).
-    for (PerformanceScanWidth width : {PerformanceScanWidth::Portable, PerformanceScanWidth::Avx2}) {
-        LimitPerformanceScanWidth(width);
-        const PerformanceReading narrower = ReadPerformanceText(text);
-        check(sameHistory(reading.quizzes, narrower.quizzes) && narrower.unreadTail == reading.unreadTail);
-    }
-    LimitPerformanceScanWidth(PerformanceScanWidth::Avx512);
-
     std::string rewritten = PerformanceRecordsText(reading.quizzes) + reading.unreadTail;
     const PerformanceReading again = ReadPerformanceText(rewritten);
     check(sameHistory(reading.quizzes, again.quizzes));
     check(again.unreadTail == reading.unreadTail);
 
-    // Attempts view the text they were read from: copies of the quizzes must stand on their own once
-    // the reading and the text are gone, also after an attempt is added to them.
+    // Copies of the quizzes stand on their own once the reading and the text are gone, also after an
+    // attempt is added to them.
     std::vector<quizHistory> copies = again.quizzes;
     rewritten.assign(rewritten.size(), '#');
     if (!copies.empty())

@@ -5,58 +5,33 @@
 #include <string>
 #include <string_view>
 
-namespace {
-// The percentage of an attempt, looked up where its counts are small.
-double percentageOf(const double* small, int32_t correct, int32_t incorrect)
-{
-    if (uint32_t(correct) < smallPercentageCounts && uint32_t(incorrect) < smallPercentageCounts)
-        return small[uint32_t(correct) * smallPercentageCounts + uint32_t(incorrect)];
-    return AttemptPercentage(correct, incorrect);
-}
-
-// The texts from a quiz's figures, given the attempts they name and the texts of its best and worst
-// percentages.
-void setTexts(quizHistory& quiz, const QuizFigures& figures, const attempt& highest, std::string_view highestText,
-              const attempt& lowest, std::string_view lowestText)
-{
-    quiz.highest.assign(highestText);
-    quiz.highestDate.assign(highest.date);
-    quiz.lowest.assign(lowestText);
-    quiz.lowestDate.assign(lowest.date);
-    quiz.average = PercentageText(figures.sum() / double(quiz.attempts.size()));
-}
-} // namespace
-
 void CalcStats(std::vector<quizHistory>& quizzes)
 {
-    const double* const small = SmallAttemptPercentages();
-    // A reading counted the figures of its quizzes as it read them. The attempts they name are all
-    // over the text, mostly no longer near at hand: ask for all of their dates first, so that they come
-    // in together rather than one after another.
-    for (const quizHistory& quiz : quizzes) {
-        if (const ReadAttempts* read = quiz.attempts.viewedReading()) {
-            const QuizFigures& figures = read->figures[quiz.attempts.viewedQuiz()];
-            __builtin_prefetch(read->dates[figures.highestAt()]);
-            __builtin_prefetch(read->dates[figures.lowestAt()]);
-        }
-    }
     for (quizHistory& quiz : quizzes) {
         if (quiz.attempts.empty())
             continue;
-        if (const ReadAttempts* read = quiz.attempts.viewedReading()) {
-            // A reading made the score texts of its attempts from their percentages by the same rule.
-            const QuizFigures& figures = read->figures[quiz.attempts.viewedQuiz()];
-            const attempt highest = read->at(figures.highestAt()), lowest = read->at(figures.lowestAt());
-            setTexts(quiz, figures, highest, highest.score, lowest, lowest.score);
-            continue;
+        double sum = 0;
+        double highest = 0, lowest = 0;
+        const attempt* highestAttempt = nullptr;
+        const attempt* lowestAttempt = nullptr;
+        for (const attempt& entry : quiz.attempts) {
+            const double percent = AttemptPercentage(entry.correct, entry.incorrect);
+            sum += percent;
+            // Only a strictly better or worse attempt moves the mark: of equals, the earliest gives the date.
+            if (!highestAttempt || percent > highest) {
+                highest = percent;
+                highestAttempt = &entry;
+            }
+            if (!lowestAttempt || percent < lowest) {
+                lowest = percent;
+                lowestAttempt = &entry;
+            }
         }
-        QuizFigures figures;
-        for (size_t i = 0; i < quiz.attempts.size(); ++i) {
-            const attempt entry = quiz.attempts[i];
-            figures.count(percentageOf(small, entry.correct, entry.incorrect), i);
-        }
-        setTexts(quiz, figures, quiz.attempts[figures.highestAt()], PercentageText(figures.highest()),
-                 quiz.attempts[figures.lowestAt()], PercentageText(figures.lowest()));
+        quiz.highest = PercentageText(highest);
+        quiz.highestDate = highestAttempt->date;
+        quiz.lowest = PercentageText(lowest);
+        quiz.lowestDate = lowestAttempt->date;
+        quiz.average = PercentageText(sum / double(quiz.attempts.size()));
     }
 }
 

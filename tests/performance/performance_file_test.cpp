@@ -107,8 +107,7 @@ TEST(PerformanceReading, TotalsAndScores)
     EXPECT_EQ(attempts[3].score, "50.0%");
 }
 
-// Every count line by the rule alone, and as either count of a record read at every width of the
-// reader, which takes short lines its own quick ways.
+// Every count line by the rule alone, and as either count of a record.
 TEST(PerformanceReading, CountLines)
 {
     struct Row {
@@ -134,20 +133,15 @@ TEST(PerformanceReading, CountLines)
         if (row.line.empty())
             continue; // an empty line is skipped, not a count
         const std::string after = Record("b", "d", "1", "1");
-        for (PerformanceScanWidth width :
-             {PerformanceScanWidth::Portable, PerformanceScanWidth::Avx2, PerformanceScanWidth::Avx512}) {
-            LimitPerformanceScanWidth(width);
-            const std::string asCorrect = Record("a", "d", row.line, "3") + after;
-            const std::string asIncorrect = Record("a", "d", "3", row.line) + after;
-            const std::string value = std::to_string(row.value);
-            const PerformanceReading first = ReadPerformanceText(asCorrect);
-            const PerformanceReading second = ReadPerformanceText(asIncorrect);
-            EXPECT_EQ(Summary(first.quizzes), row.valid ? "a: " + value + "/3; b: 1/1" : "") << row.line;
-            EXPECT_EQ(Summary(second.quizzes), row.valid ? "a: 3/" + value + "; b: 1/1" : "") << row.line;
-            EXPECT_EQ(first.unreadTail, row.valid ? "" : asCorrect) << row.line;
-        }
+        const std::string asCorrect = Record("a", "d", row.line, "3") + after;
+        const std::string asIncorrect = Record("a", "d", "3", row.line) + after;
+        const std::string read = std::to_string(row.value);
+        const PerformanceReading first = ReadPerformanceText(asCorrect);
+        const PerformanceReading second = ReadPerformanceText(asIncorrect);
+        EXPECT_EQ(Summary(first.quizzes), row.valid ? "a: " + read + "/3; b: 1/1" : "") << row.line;
+        EXPECT_EQ(Summary(second.quizzes), row.valid ? "a: 3/" + read + "; b: 1/1" : "") << row.line;
+        EXPECT_EQ(first.unreadTail, row.valid ? "" : asCorrect) << row.line;
     }
-    LimitPerformanceScanWidth(PerformanceScanWidth::Avx512);
 }
 
 TEST(PerformanceReading, StopsAtTheFirstBadRecordAndKeepsTheRestAsTail)
@@ -184,6 +178,19 @@ TEST(PerformanceReading, LastRecordMissingItsLastLine)
     EXPECT_EQ(Summary(ReadPerformanceText("a\r\nd1\r\n1\r\n1").quizzes), "a: 1/1");
 }
 
+// An end-of-file mark (0x1A), NUL, tabs and bytes above 127 are ordinary bytes of a field: a mark after
+// the last record is the start of an incomplete record, kept as the tail.
+TEST(PerformanceReading, OddBytesAreOrdinaryText)
+{
+    const std::string name("\x1A\t\0\xFF", 4), date("\x1A", 1);
+    const PerformanceReading reading = ReadPerformanceText(Record(name, date, "1", "0") + "\x1A");
+    ASSERT_EQ(reading.quizzes.size(), 1u);
+    EXPECT_EQ(reading.quizzes[0].name, name);
+    EXPECT_EQ(reading.quizzes[0].attempts.at(0).date, date);
+    EXPECT_EQ(reading.unreadTail, "\x1A");
+    EXPECT_EQ(PerformanceRecordsText(reading.quizzes) + reading.unreadTail, Record(name, date, "1", "0") + "\x1A");
+}
+
 TEST(PerformanceReading, MissingOrUnreadableFileIsAnEmptyHistory)
 {
     ScratchFolder folder;
@@ -199,8 +206,8 @@ TEST(PerformanceReading, MissingOrUnreadableFileIsAnEmptyHistory)
     EXPECT_TRUE(ReadPerformanceFile(folder.file("zero")).quizzes.empty());
 }
 
-// A history over 1 GiB is not read in part: it reads as empty, so no reset is offered and nothing of it
-// can be rewritten away.
+// A history over 1 GiB is not read in part: it reads as empty, so no reset is offered, and a reset that
+// reads it again leaves it as it is.
 TEST(PerformanceReading, HistoryTooLargeToReadWholeIsNotRead)
 {
     ScratchFolder folder;
@@ -208,6 +215,8 @@ TEST(PerformanceReading, HistoryTooLargeToReadWholeIsNotRead)
     WriteBytes(path, Record("a", "d", "1", "0"));
     std::filesystem::resize_file(path, (uint64_t(1) << 30) + 1); // sparse: takes no room on disk
     EXPECT_TRUE(ReadPerformanceFile(path).quizzes.empty());
+    EXPECT_FALSE(ResetPerformanceQuiz(path, "a"));
+    EXPECT_EQ(std::filesystem::file_size(path), (uint64_t(1) << 30) + 1);
     std::filesystem::resize_file(path, Record("a", "d", "1", "0").size());
     EXPECT_EQ(Summary(ReadPerformanceFile(path).quizzes), "a: 1/0");
 }
@@ -241,7 +250,8 @@ TEST(PerformanceGrouping, BulkReadingAgreesWithAddAttemptOneByOne)
     }
 }
 
-// The plain rule, line by line: the fast reader must give the same quizzes, texts and unread tail.
+// The rule, line by line and record by record with AddAttempt: the reader must give the same quizzes,
+// texts and unread tail.
 PerformanceReading PlainReading(const std::string& text)
 {
     std::vector<std::pair<size_t, std::string>> lines; // non-empty lines with their offsets
@@ -267,10 +277,9 @@ PerformanceReading PlainReading(const std::string& text)
     return reading;
 }
 
-TEST(PerformanceGrouping, FastReadingAgreesWithThePlainRuleOnRandomTexts)
+TEST(PerformanceGrouping, ReadingAgreesWithThePlainRuleOnRandomTexts)
 {
-    // Names around the word sizes the reader works in, long ones (some alike in their first 35 bytes),
-    // case variants and bytes above 127.
+    // Short and long names (some alike in their first 35 bytes), case variants, bytes above 127 and NUL.
     const std::string names[] = {"a", "A", "Rivers", "RIVERS", "rivers of Europe", "RIVERS OF EUROPE!",
                                  "Quiz 12345 World Capitals", "quiz 12345 world capitals",
                                  "exactly thirty-two bytes long..", "exactly thirty-two bytes long...",
@@ -302,29 +311,24 @@ TEST(PerformanceGrouping, FastReadingAgreesWithThePlainRuleOnRandomTexts)
         if (random() % 4 == 0)
             text.resize(random() % (text.size() + 1)); // cut anywhere, also inside a field
         const PerformanceReading plain = PlainReading(text);
-        // Every width of the scanner that this processor runs (a narrower one where it lacks the wider).
-        for (PerformanceScanWidth width :
-             {PerformanceScanWidth::Portable, PerformanceScanWidth::Avx2, PerformanceScanWidth::Avx512}) {
-            LimitPerformanceScanWidth(width);
-            const PerformanceReading fast = ReadPerformanceText(text);
-            const std::string where = "round " + std::to_string(round) + ", width " + std::to_string(int(width));
-            ASSERT_EQ(Summary(fast.quizzes), Summary(plain.quizzes)) << where;
-            ASSERT_EQ(fast.unreadTail, plain.unreadTail) << where;
-            for (size_t q = 0; q < plain.quizzes.size(); ++q) {
-                ASSERT_EQ(fast.quizzes[q].name, plain.quizzes[q].name) << where;
-                for (size_t a = 0; a < plain.quizzes[q].attempts.size(); ++a) {
-                    const attempt &x = fast.quizzes[q].attempts[a], &y = plain.quizzes[q].attempts[a];
-                    ASSERT_EQ(x.date, y.date) << where;
-                    ASSERT_EQ(x.score, y.score) << where;
-                    ASSERT_EQ(x.total, y.total) << where;
-                }
+        const PerformanceReading read = ReadPerformanceText(text);
+        const std::string where = "round " + std::to_string(round);
+        ASSERT_EQ(Summary(read.quizzes), Summary(plain.quizzes)) << where;
+        ASSERT_EQ(read.unreadTail, plain.unreadTail) << where;
+        for (size_t q = 0; q < plain.quizzes.size(); ++q) {
+            ASSERT_EQ(read.quizzes[q].name, plain.quizzes[q].name) << where;
+            for (size_t a = 0; a < plain.quizzes[q].attempts.size(); ++a) {
+                const attempt &x = read.quizzes[q].attempts[a], &y = plain.quizzes[q].attempts[a];
+                ASSERT_EQ(x.date, y.date) << where;
+                ASSERT_EQ(x.score, y.score) << where;
+                ASSERT_EQ(x.total, y.total) << where;
             }
         }
     }
 }
 
-// Attempts view text that the quizzes keep: a copy must stay whole after the reading, the text it was
-// read from and the other copies are gone, and attempts added later must not disturb it.
+// A copy of a quiz stays whole after the reading, the text it was read from and the other copies are
+// gone, and attempts added later do not disturb it.
 TEST(PerformanceGrouping, CopiesOfAQuizKeepTheirTexts)
 {
     quizHistory copy;
@@ -457,8 +461,7 @@ TEST(PerformanceRewrite, KeepsTheFilePermissions)
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-// Tens of thousands of quizzes: the name table grows many times and packs its slots more tightly once
-// large; every quiz must still be found again under any spelling of its name.
+// Tens of thousands of quizzes: every quiz is found again under any spelling of its name.
 TEST(PerformanceGrouping, ManyQuizzes)
 {
     std::string text;
@@ -471,18 +474,14 @@ TEST(PerformanceGrouping, ManyQuizzes)
         auto [place, added] = expected.try_emplace(UpperCaseAscii(name), name, 0);
         ++place->second.second;
     }
-    for (int way = 0; way < 3; ++way) {
-        LimitPerformanceScanWidth(PerformanceScanWidth(way));
-        const PerformanceReading reading = ReadPerformanceText(text);
-        ASSERT_EQ(reading.quizzes.size(), expected.size()) << "width " << way;
-        size_t q = 0;
-        for (const auto& [upper, quiz] : expected) {
-            ASSERT_EQ(reading.quizzes[q].name, quiz.first) << "width " << way;
-            ASSERT_EQ(reading.quizzes[q].attemptCount, quiz.second) << quiz.first;
-            ++q;
-        }
+    const PerformanceReading reading = ReadPerformanceText(text);
+    ASSERT_EQ(reading.quizzes.size(), expected.size());
+    size_t q = 0;
+    for (const auto& [upper, quiz] : expected) {
+        ASSERT_EQ(reading.quizzes[q].name, quiz.first);
+        ASSERT_EQ(reading.quizzes[q].attemptCount, quiz.second) << quiz.first;
+        ++q;
     }
-    LimitPerformanceScanWidth(PerformanceScanWidth::Avx512);
 }
 
 // Two instances share one history. The reset rewrites from the file as it is at the reset, so an attempt
