@@ -221,6 +221,13 @@ bool DecodeIconPicture(ImageReader& reader, const uint8_t* header, imageData& re
     return ReadMaskRows(reader, record, DibRows{width, height, 1, false}, maskTopByte);
 }
 
+void MarkError(imageData& record, int64_t& allPixels)
+{
+    allPixels -= int64_t(record.pixels.size());
+    SetErrorImage(&record);
+    allPixels += int64_t(record.pixels.size());
+}
+
 int64_t ListPixelCount(const imageData* list)
 {
     int64_t total = 0;

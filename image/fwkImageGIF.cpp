@@ -327,10 +327,9 @@ void StartImageGIF() { RegisterVersion("fwkImageGIF - Version Alpha.0"); }
 
 void StopImageGIF() {}
 
-void DecodeGIF(const std::string& fileName, imageData*& list)
+void DecodeGIF(ImageReader& in, ImageList& list, int32_t, int32_t)
 {
-    ImageReader in(fileName);
-    if (!in.opened() || !list)
+    if (!list)
         return;
     imageData& record = *list;
 
@@ -343,8 +342,8 @@ void DecodeGIF(const std::string& fileName, imageData*& list)
 
     uint8_t screen[7];
     ReadPadded(in, screen, 7);
-    const int32_t width = screen[0] | (screen[1] << 8);
-    const int32_t height = screen[2] | (screen[3] << 8);
+    const int32_t width = LoadU16le(screen);
+    const int32_t height = LoadU16le(screen + 2);
     const uint8_t packed = screen[4];
     const int32_t globalCount = 1 << ((packed & 7) + 1);
     std::array<uint32_t, 256> globalTable{};

@@ -226,14 +226,13 @@ TEST_F(FastPaths, ReusedRecordKeepsNothingOfTheOldPicture)
         {"short.tga", Concat({TgaHeader(10, 6, 4, 24, 0x20), Bytes{0x80, 1, 1, 1}})},
     };
     for (const Case& c : cases) {
-        imageData* list = nullptr;
+        ImageList list;
         LoadImage(oldPicture, list);
         ASSERT_EQ(list->pixels.size(), 24u);
         LoadImage(folder.write(c.name, c.file), list);
         EXPECT_FALSE(list->invalid) << c.name;
         for (uint32_t pixel : list->pixels)
             EXPECT_NE(pixel, 0x123456u) << c.name;
-        FreeImage(list);
     }
 }
 

@@ -82,12 +82,10 @@ public:
     std::string write(const std::string& name, const Bytes& bytes) const;
 };
 
-// LoadImage on a new list, released by the holder.
+// LoadImage on a new list; first is its first record (null when nothing was created).
 struct DecodedList {
     explicit DecodedList(const std::string& path);
-    ~DecodedList();
-    DecodedList(const DecodedList&) = delete;
-    DecodedList& operator=(const DecodedList&) = delete;
+    ImageList list;
     imageData* first = nullptr;
     int count() const;
     const imageData& at(int index) const; // 0-based
