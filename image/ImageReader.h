@@ -207,7 +207,7 @@ public:
 
 private:
     ImageReader& reader_;
-    std::vector<uint8_t> block_;
+    PictureBuffer<uint8_t> block_;
     size_t blockSize_;
     size_t pos_ = 0;
     size_t len_ = 0;

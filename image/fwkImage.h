@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "image/PictureMemory.h"
+
 struct imageData {
     std::string name;
     std::string folder;
@@ -20,7 +22,7 @@ struct imageData {
     int32_t height = 0;
     uint8_t bitsPerPixel = 32;
     int32_t frameNumber = 1;
-    std::vector<uint32_t> pixels;
+    PictureBuffer<uint32_t> pixels; // storage is kept when a smaller picture replaces a larger one
     std::array<uint32_t, 256> palette{};
     imageData* next = nullptr;
     imageData* prev = nullptr;

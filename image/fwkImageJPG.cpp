@@ -83,7 +83,7 @@ public:
     void layOutPixels()
     {
         if (pendingPixels_ >= 0)
-            ZeroPixels(record_.pixels, size_t(pendingPixels_));
+            ZeroFillPixels(record_.pixels, size_t(pendingPixels_));
         pendingPixels_ = -1;
     }
 

@@ -301,7 +301,7 @@ void DecodePCX(ImageReader& reader, ImageList& list, int32_t, int32_t)
         needed = size_t(width);
     else if (kind == PcxKind::Rgb)
         needed = 2 * bytesPerLine + size_t(width);
-    std::vector<uint8_t> line(std::max(lineBytes, needed) + kPcxRunSlack, 0);
+    PictureBuffer<uint8_t> line(std::max(lineBytes, needed) + kPcxRunSlack, 0);
 
     BlockByteSource source(reader);
     RowStore store{size_t(count), size_t(width)};
@@ -374,7 +374,7 @@ void DecodeTGA(ImageReader& reader, ImageList& list, int32_t, int32_t)
             return;
         }
     } else if (count > 0) {
-        std::vector<uint8_t> row(size_t(width) * size_t(bytesPerPixel));
+        PictureBuffer<uint8_t> row(size_t(width) * size_t(bytesPerPixel));
         RowStore store{size_t(count), size_t(width)};
         for (int64_t k = 0; k < height; ++k) {
             if (!reader.readExact(row.data(), int32_t(row.size()))) {

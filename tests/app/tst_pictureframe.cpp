@@ -57,7 +57,7 @@ struct TestWindow {
         first->name = name;
         first->width = w;
         first->height = h;
-        first->pixels = std::move(pixels);
+        first->pixels.assign(pixels.begin(), pixels.end());
         imageName = name;
         frame.DrawImageToWindow();
     }

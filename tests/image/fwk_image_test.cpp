@@ -149,6 +149,27 @@ TEST_F(ImageUnit, JpgNamesInAnyCaseReachTheJpegDecoder)
     EXPECT_EQ(notDispatched.first->width, 0);
 }
 
+// A list frees its records itself; a copy holds records of its own, linked the same way.
+TEST_F(ImageUnit, ACopiedListHoldsItsOwnRecords)
+{
+    ImageList list;
+    NewImageFrame(list)->width = 1;
+    NewImageFrame(list)->width = 2;
+    list->pixels.assign(3, 9);
+    ImageList copy = list;
+    FreeImage(list);
+    ASSERT_NE(copy.first(), nullptr);
+    EXPECT_EQ(copy->width, 1);
+    EXPECT_EQ(copy->pixels.size(), 3u);
+    ASSERT_NE(copy->next, nullptr);
+    EXPECT_EQ(copy->next->prev, copy.first());
+    EXPECT_EQ(copy->next->width, 2);
+    EXPECT_EQ(copy->next->next, nullptr);
+    ImageList moved = std::move(copy);
+    EXPECT_EQ(copy.first(), nullptr);
+    EXPECT_EQ(moved->next->width, 2);
+}
+
 TEST_F(ImageUnit, LoadImageReusesTheFirstRecordOrCreatesOne)
 {
     const std::string path = folder.write("a.bmp", Bytes(10, 'X'));

@@ -70,7 +70,8 @@ void StartGifUnit()
 
 Decoded Result(const ImageList& list)
 {
-    return Decoded{list->width, list->height, list->invalid, list->bitsPerPixel, list->pixels,
+    return Decoded{list->width, list->height, list->invalid, list->bitsPerPixel,
+                   std::vector<uint32_t>(list->pixels.begin(), list->pixels.end()),
                    std::vector<uint32_t>(list->palette.begin(), list->palette.end())};
 }
 

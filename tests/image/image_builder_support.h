@@ -3,6 +3,7 @@
 // stores them, so a test states a picture and its expected decode side by side.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@
 #include "support/scratch_support.h"
 
 using Bytes = std::vector<uint8_t>;
+
+// A record's pixels against the values a test expects.
+inline bool operator==(const PictureBuffer<uint32_t>& pixels, const std::vector<uint32_t>& values)
+{
+    return std::equal(pixels.begin(), pixels.end(), values.begin(), values.end());
+}
 
 void Put16(Bytes& out, uint32_t value);
 void Put32(Bytes& out, uint32_t value);

@@ -14,7 +14,8 @@ namespace {
 
 Decoded Result(const ImageList& list)
 {
-    return Decoded{list->width, list->height, list->invalid, list->bitsPerPixel, list->pixels};
+    return Decoded{list->width, list->height, list->invalid, list->bitsPerPixel,
+                   std::vector<uint32_t>(list->pixels.begin(), list->pixels.end())};
 }
 
 } // namespace
