@@ -193,7 +193,6 @@ private:
 };
 
 struct Format {
-    const char* name;
     Bytes (*make)();
     ImageDecoder decode;
 };
@@ -233,10 +232,10 @@ void DecodeBench(benchmark::State& state, const Format& format, bool reuse)
     state.counters["file_bytes"] = double(size);
 }
 
-const Format kBmp = {"bench.bmp", MakeBmp24, DecodeBMP};
-const Format kTgaPlain = {"bench.tga", MakeTgaPlain, DecodeTGA};
-const Format kTgaRunLength = {"bench-rle.tga", MakeTgaRunLength, DecodeTGA};
-const Format kPcx = {"bench.pcx", MakePcx24, DecodePCX};
+const Format kBmp = {MakeBmp24, DecodeBMP};
+const Format kTgaPlain = {MakeTgaPlain, DecodeTGA};
+const Format kTgaRunLength = {MakeTgaRunLength, DecodeTGA};
+const Format kPcx = {MakePcx24, DecodePCX};
 
 void BM_Fresh_DecodeBmp24(benchmark::State& state) { DecodeBench(state, kBmp, false); }
 void BM_Fresh_DecodeTgaPlain(benchmark::State& state) { DecodeBench(state, kTgaPlain, false); }
