@@ -40,7 +40,7 @@ QRect PictureFrame::pictureArea() const
 
 bool PictureFrame::showsPicture() const
 {
-    const imageData* first = fields.image;
+    const imageData* first = fields.image.first();
     return first && !fields.imageName.empty() && !first->invalid && first->width > 0 && first->height > 0;
 }
 
@@ -55,7 +55,7 @@ void PictureFrame::DrawImageToWindow()
 {
     if (!fields.image || fields.imageName.empty())
         return;
-    const imageData* first = fields.image;
+    const imageData* first = fields.image.first();
     if (first->invalid || first->width <= 0 || first->height <= 0) {
         const QRect frame = bevelRectIn(invalidLabel->parentWidget());
         invalidLabel->setText(QString::fromLatin1(kInvalidPictureText) + ScreenText(first->name));
@@ -105,7 +105,7 @@ void PictureFrame::paint(QPainter& painter) const
     // Every byte 255: white, and a fourth byte that marks the pixels opaque for Qt's RGB32.
     const int32_t w = area.width(), h = area.height();
     std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4, 0xFF);
-    DrawImage(fields.image, 0, 0, w, h, kWhite, buffer.data(), w, 4);
+    DrawImage(fields.image.first(), 0, 0, w, h, kWhite, buffer.data(), w, 4);
     const QImage picture(buffer.data(), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
     painter.drawImage(area.topLeft(), picture);
 }

@@ -20,7 +20,7 @@ class QWidget;
 // The window's picture fields (kept in its quiz record).
 struct PictureFields {
     std::string& imageName; // as written in the tag; empty while no picture is shown
-    imageData*& image;      // the decoded list, released here with FreeImage when replaced
+    ImageList& image;       // the decoded list, emptied here when a picture replaces it
     const std::string& folder;
 };
 

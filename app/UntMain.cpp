@@ -167,7 +167,7 @@ void TmainForm::CreateOtherWindows()
     frmExtensionCheck = new TfrmExtensionCheck(this);
 }
 
-TmainForm::~TmainForm() { FreeImage(currentQuiz.image); }
+TmainForm::~TmainForm() = default;
 
 void TmainForm::CreateControls()
 {

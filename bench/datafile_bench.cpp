@@ -1,8 +1,10 @@
 // The decoders read in pieces of one to four bytes; through the read-ahead buffer each such read should
-// cost about a copy. Reference: the same pieces copied with memcpy out of a byte array in memory.
+// cost about a copy. Reference: the same pieces copied with memcpy out of a byte array in memory. The
+// decoders' reader over bytes in memory (as the about box's cursor is read) is measured beside them.
 #include <benchmark/benchmark.h>
 
 #include "framework/fwkDataFile.h"
+#include "image/ImageReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +53,6 @@ struct Folder {
         Write("data.gfa", archive);
         Write("disk.bin", std::string(bytes.begin(), bytes.end()));
         StartDataFileAt(path);
-        AddMemoryFile("memory.bin", bytes);
     }
     ~Folder()
     {
@@ -95,6 +96,25 @@ void ThroughTheLayer(benchmark::State& state, const char* name)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
+void ThroughASpanReader(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = Content();
+    uint8_t piece[4];
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        ImageReader in(bytes);
+        size_t done = 0;
+        for (int32_t want = 1; done + 4 <= kBytes; want = want % 4 + 1) {
+            if (!in.readExact(piece, want))
+                std::abort();
+            sum += piece[0];
+            done += size_t(want);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+
 void MemcpyReference(benchmark::State& state)
 {
     const std::vector<uint8_t> bytes = Content();
@@ -118,4 +138,4 @@ void MemcpyReference(benchmark::State& state)
 BENCHMARK(MemcpyReference);
 BENCHMARK_CAPTURE(ThroughTheLayer, disk, "disk.bin");
 BENCHMARK_CAPTURE(ThroughTheLayer, archive, "arch.bin");
-BENCHMARK_CAPTURE(ThroughTheLayer, memory, "memory.bin");
+BENCHMARK(ThroughASpanReader);

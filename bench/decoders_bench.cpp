@@ -18,8 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
-#include "framework/fwkDataFile.h"
+#include "image/ImageReader.h"
 #include "image/fwkImage.h"
+#include "image/fwkImageBMP.h"
+#include "image/fwkImagePCXTGA.h"
 
 namespace {
 
@@ -191,53 +193,49 @@ private:
 };
 
 struct Format {
-    const char* name;
     Bytes (*make)();
-    void (*decode)(const std::string&, imageData*&);
+    ImageDecoder decode;
 };
 
 void DecodeBench(benchmark::State& state, const Format& format, bool reuse)
 {
     static bool started = false;
     if (!started) {
-        StartDataFileAt("/nonexistent-zeb-bench/");
         StartImage();
         started = true;
     }
     const Bytes file = format.make();
     const size_t size = file.size();
-    AddMemoryFile(format.name, file);
-    imageData* kept = nullptr;
+    ImageList kept;
     if (reuse) {
         NewImageFrame(kept);
-        format.decode(format.name, kept);
+        ImageReader in(file);
+        format.decode(in, kept, 0, 0);
     }
     CopyReference reference(size_t(kWidth) * size_t(kHeight) * 3);
     TimeAgainstReference(
         state, "vs_copy",
         [&] {
-            imageData* list = kept;
+            ImageList fresh;
+            ImageList& list = reuse ? kept : fresh;
             if (!reuse)
                 NewImageFrame(list);
-            format.decode(format.name, list);
+            ImageReader in(file);
+            format.decode(in, list, 0, 0);
             benchmark::DoNotOptimize(list->pixels.data());
             if (list->width != kWidth || list->invalid)
                 state.SkipWithError("the picture did not decode");
-            if (!reuse)
-                FreeImage(list);
         },
         [&] { reference.copy(!reuse); });
-    FreeImage(kept);
     const size_t pictureBytes = size_t(kWidth) * size_t(kHeight) * 3;
     state.SetBytesProcessed(int64_t(pictureBytes) * state.iterations());
     state.counters["file_bytes"] = double(size);
-    ClearMemoryFiles();
 }
 
-const Format kBmp = {"bench.bmp", MakeBmp24, DecodeBMP};
-const Format kTgaPlain = {"bench.tga", MakeTgaPlain, DecodeTGA};
-const Format kTgaRunLength = {"bench-rle.tga", MakeTgaRunLength, DecodeTGA};
-const Format kPcx = {"bench.pcx", MakePcx24, DecodePCX};
+const Format kBmp = {MakeBmp24, DecodeBMP};
+const Format kTgaPlain = {MakeTgaPlain, DecodeTGA};
+const Format kTgaRunLength = {MakeTgaRunLength, DecodeTGA};
+const Format kPcx = {MakePcx24, DecodePCX};
 
 void BM_Fresh_DecodeBmp24(benchmark::State& state) { DecodeBench(state, kBmp, false); }
 void BM_Fresh_DecodeTgaPlain(benchmark::State& state) { DecodeBench(state, kTgaPlain, false); }

@@ -162,13 +162,11 @@ const SampleFile& Sample()
 
 void DecodeOnce(const std::string& path)
 {
-    imageData* list = nullptr;
-    NewImageFrame(list);
-    DecodeGIF(path, list);
+    ImageList list;
+    LoadImage(path, list); // the file is read through the data file layer, as the program does
     if (list->width != kWidth || list->height != kHeight)
         std::fprintf(stderr, "unexpected decode: %d x %d\n", list->width, list->height);
     benchmark::DoNotOptimize(list->pixels.data());
-    FreeImage(list);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since)

@@ -1,6 +1,5 @@
 #include "dialogs/UntAbout.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
@@ -9,9 +8,9 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryFile>
 
-#include "image/fwkImage.h"
+#include "image/ImageReader.h"
+#include "image/fwkImageBMP.h"
 #include "platform/qt/OpenDocument.h"
 
 namespace {
@@ -41,13 +40,11 @@ QCursor LoadAboutFingerCursor()
         return QCursor(Qt::PointingHandCursor);
     const QByteArray bytes = resource.readAll();
 
-    // Our decoder reads files through the data file layer, so it gets a file of its own.
-    QTemporaryFile file(QDir::tempPath() + "/marvoke-zeb-XXXXXX.cur");
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return QCursor(Qt::PointingHandCursor);
-
-    imageData* picture = nullptr;
-    LoadImage(QFile::encodeName(file.fileName()).toStdString(), picture);
+    // Decoded straight from the embedded bytes: no data file is opened, so nothing is logged.
+    ImageList picture;
+    NewImageFrame(picture);
+    ImageReader in(bytes.constData(), size_t(bytes.size()));
+    DecodeICO(in, picture);
     QCursor cursor(Qt::PointingHandCursor);
     if (picture && !picture->invalid && picture->width > 0 && picture->height > 0 &&
         picture->pixels.size() == size_t(picture->width) * size_t(picture->height)) {
@@ -63,7 +60,6 @@ QCursor LoadAboutFingerCursor()
         const QPoint hotSpot = cursorHotSpot(bytes, QPoint(5, 0));
         cursor = QCursor(QPixmap::fromImage(image), hotSpot.x(), hotSpot.y());
     }
-    FreeImage(picture);
     return cursor;
 }
 

@@ -26,7 +26,6 @@ namespace {
 constexpr int32_t kBufferSize = 4096;
 constexpr int32_t kTopUpBelow = 2048;
 constexpr int kDiskFile = -1;
-constexpr int kMemoryFile = -2;
 
 struct ArchiveInfo {
     std::string name;     // upper-cased file name without folder: its sort and lookup key
@@ -45,14 +44,9 @@ struct ArchiveEntry {
     int32_t offset;
 };
 
-struct MemoryFile {
-    std::string key; // upper-cased name
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-};
-
 struct OpenFile {
     int32_t handle = 0;
-    int archive = kDiskFile; // index into archives, kDiskFile or kMemoryFile
+    int archive = kDiskFile; // index into archives, or kDiskFile
     bool opened = false;
     int32_t position = 0;
     int64_t archivePosition = 0;
@@ -60,7 +54,6 @@ struct OpenFile {
     int32_t dataOffset = 0;
     int fd = -1;
     bool sourceEnded = false; // the last top-up found no more bytes (cleared by a seek)
-    std::shared_ptr<const std::vector<uint8_t>> memory;
     int32_t head = 0; // the valid bytes are buffer[head, head + held)
     int32_t held = 0;
     uint8_t buffer[kBufferSize];
@@ -75,7 +68,6 @@ struct State {
     std::vector<std::string> patchFolders;
     std::map<std::string, std::string> patchDiskNames; // upper-cased name -> folder name on disk
     std::vector<std::unique_ptr<OpenFile>> openFiles;
-    std::vector<MemoryFile> memoryFiles;
     int32_t handleCounter = 1;
     int searchOrder = 1;
     bool logFileSources = false;
@@ -560,7 +552,6 @@ void StopDataFile()
     s.entryIndex.shrink_to_fit();
     s.patchFolders.clear();
     s.patchDiskNames.clear();
-    ClearMemoryFiles();
 }
 
 int32_t OpenDataFile(const std::string& name)
@@ -568,21 +559,6 @@ int32_t OpenDataFile(const std::string& name)
     State& s = S();
     if (s.handleCounter == INT32_MAX)
         return 0; // every handle of this run has been given out
-
-    // In-memory files come first, by the name as the caller wrote it (a to z compared without case).
-    if (!s.memoryFiles.empty()) {
-        const std::string key = UpperCaseAscii(name);
-        for (const MemoryFile& m : s.memoryFiles) {
-            if (m.key == key) {
-                OpenFile& f = NewEntry();
-                f.archive = kMemoryFile;
-                f.memory = m.bytes;
-                f.size = int32_t(std::min<size_t>(m.bytes->size(), INT32_MAX));
-                f.opened = true;
-                return f.handle;
-            }
-        }
-    }
 
     // Patch folders and archives hold names relative to the data folder: neither may stand in for a file
     // named by its full path, which only the disk serves.
@@ -639,15 +615,6 @@ int32_t ReadDataFileBytes(int32_t handle, void* buffer, int32_t count)
     if (!f || !f->opened)
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);
-
-    if (f->archive == kMemoryFile) {
-        if (f->position >= f->size)
-            return 0;
-        const int32_t n = std::min(count, f->size - f->position);
-        std::memcpy(out, f->memory->data() + f->position, size_t(n));
-        f->position += n;
-        return n;
-    }
 
     // The common case of the decoders' small reads: the buffer needs no top-up and holds them all.
     if (f->held >= kTopUpBelow && count <= f->held && count <= INT32_MAX - f->position) {
@@ -754,23 +721,4 @@ void CloseAllDataFiles()
     State& s = S();
     while (!s.openFiles.empty())
         CloseDataFile(s.openFiles.front()->handle);
-}
-
-void AddMemoryFile(const std::string& name, std::vector<uint8_t> bytes)
-{
-    State& s = S();
-    const std::string key = UpperCaseAscii(name);
-    auto data = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-    for (MemoryFile& m : s.memoryFiles) {
-        if (m.key == key) {
-            m.bytes = std::move(data); // a later file of the same name replaces the earlier one
-            return;
-        }
-    }
-    s.memoryFiles.push_back(MemoryFile{key, std::move(data)});
-}
-
-void ClearMemoryFiles()
-{
-    S().memoryFiles.clear();
 }

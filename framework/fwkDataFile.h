@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // Starts the unit on the application folder; StartDataFileAt lets tests use another data folder.
 void StartDataFile();
@@ -20,8 +19,3 @@ bool DataFileEof(int32_t handle);
 int32_t DataFileSize(int32_t handle);
 void CloseDataFile(int32_t handle);
 void CloseAllDataFiles();
-
-// In-memory data files, consulted before archives and disk. The program itself never adds one; fuzz
-// targets, benchmarks and tests use them to feed bytes to the decoders without touching the disk.
-void AddMemoryFile(const std::string& name, std::vector<uint8_t> bytes);
-void ClearMemoryFiles();

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to DecodeBMP through an in-memory data file, then releases the list.
+// Feeds arbitrary bytes to DecodeBMP from memory, then releases the list.
 #include "decoder_fuzz_support.h"
 
 namespace {
@@ -23,5 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!WorthFuzzing(ClaimedPixels(data, size)))
         return 0;
-    return FuzzDecoder(data, size, "fuzz.bmp", [](const std::string& name, imageData*& list) { DecodeBMP(name, list); });
+    return FuzzDecoder(data, size, DecodeBMP);
 }

@@ -1,10 +1,10 @@
-// DecodeJPEG on arbitrary bytes through an in-memory data file. Small pictures are decoded a second
+// DecodeJPEG on arbitrary bytes read from memory. Small pictures are decoded a second
 // time with the other kernel set (portable or vector), and both results must agree.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "framework/fwkDataFile.h"
+#include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageJPG.h"
 #include "image/fwkImageJPGTransform.h"
@@ -26,13 +26,12 @@ bool ClaimsLargePicture(const uint8_t* data, size_t size)
     return false;
 }
 
-imageData* Decode(const std::vector<uint8_t>& bytes)
+ImageList Decode(const std::vector<uint8_t>& bytes)
 {
-    AddMemoryFile("fuzz.jpg", bytes);
-    imageData* list = nullptr;
+    ImageList list;
     NewImageFrame(list);
-    DecodeJPEG("fuzz.jpg", list);
-    ClearMemoryFiles();
+    ImageReader in(bytes);
+    DecodeJPEG(in, list);
     // The record is always whole: width times height pixels, or nothing.
     if (list->width < 0 || list->height < 0 ||
         list->pixels.size() != size_t(list->width) * size_t(list->height) || list->next != nullptr)
@@ -54,15 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes(data, data + size);
 
     jpeg::UseVectorKernels(true);
-    imageData* first = Decode(bytes);
+    const ImageList first = Decode(bytes);
     if (jpeg::VectorKernelsAvailable() && first->pixels.size() <= (size_t(1) << 20)) {
         jpeg::UseVectorKernels(false);
-        imageData* second = Decode(bytes);
+        const ImageList second = Decode(bytes);
         jpeg::UseVectorKernels(true);
         if (second->width != first->width || second->height != first->height || second->pixels != first->pixels)
             std::abort();
-        FreeImage(second);
     }
-    FreeImage(first);
     return 0;
 }

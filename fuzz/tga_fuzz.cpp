@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to DecodeTGA through an in-memory data file, then releases the list.
+// Feeds arbitrary bytes to DecodeTGA from memory, then releases the list.
 #include "decoder_fuzz_support.h"
 
 namespace {
@@ -18,5 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!WorthFuzzing(ClaimedPixels(data, size)))
         return 0;
-    return FuzzDecoder(data, size, "fuzz.tga", [](const std::string& name, imageData*& list) { DecodeTGA(name, list); });
+    return FuzzDecoder(data, size, DecodeTGA);
 }

@@ -1,6 +1,8 @@
-// The one way decoders read bytes: a data file handle wrapped with little- and big-endian readers that
-// remember when the data ran out, and the checked pixel-count helper. Every read that fails sets ok()
-// to false and yields 0, so a short file ends in the decoder's own error handling, never in stray bytes.
+// The one way decoders read bytes: a byte span in memory or an open data file handle (which the
+// caller opens and closes), with little- and big-endian readers that remember when the data ran out,
+// and the checked pixel-count helper. Every read that fails sets ok() to false and yields 0, so a short
+// file ends in the decoder's own error handling, never in stray bytes. Positions past the end are
+// allowed, as with a data file: reads there simply return nothing.
 #pragma once
 
 #include <algorithm>
@@ -12,22 +14,32 @@
 #include "framework/fwkDataFile.h"
 #include "image/fwkImage.h"
 
+// Little- and big-endian fields of a header already read into memory.
+inline uint16_t LoadU16le(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t LoadU16be(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+inline uint32_t LoadU32le(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline int32_t LoadS32le(const uint8_t* p) { return int32_t(LoadU32le(p)); }
+
 class ImageReader {
 public:
-    explicit ImageReader(const std::string& fileName) : handle_(OpenDataFile(fileName)) {}
-    ~ImageReader() { close(); }
+    // Reads the bytes from data to data + size, which must outlive the reader. Spans beyond what a
+    // data file can hold are cut to its largest size.
+    ImageReader(const void* data, size_t size)
+        : bytes_(static_cast<const uint8_t*>(data)), size_(int32_t(std::min<size_t>(size, INT32_MAX)))
+    {
+    }
+    explicit ImageReader(const std::vector<uint8_t>& bytes) : ImageReader(bytes.data(), bytes.size()) {}
+    // Reads the open data file behind handle from its current position, taken to be the start.
+    static ImageReader overDataFile(int32_t handle) { return ImageReader(handle); }
+
     ImageReader(const ImageReader&) = delete;
     ImageReader& operator=(const ImageReader&) = delete;
+    ImageReader(ImageReader&&) = default;
 
-    bool opened() const { return handle_ > 0; }
-    int32_t handle() const { return handle_; }
     bool ok() const { return ok_; }
-    void close()
-    {
-        if (handle_ > 0)
-            CloseDataFile(handle_);
-        handle_ = 0;
-    }
 
     // Reads exactly count bytes; returns ok(), which stays false once any read has failed.
     bool read(void* buffer, int32_t count)
@@ -38,24 +50,29 @@ public:
     // Reads exactly count bytes; returns whether this read succeeded (ok() remembers a failure).
     bool readExact(void* buffer, int32_t count)
     {
-        const int32_t got = ReadDataFileBytes(handle_, buffer, count);
-        position_ += got;
+        const int32_t got = readSome(buffer, count);
         if (count < 0 || got != count) {
             ok_ = false;
             return false;
         }
         return true;
     }
-    // Reads up to count bytes; returns how many arrived (short at the end of the file).
+    // Reads up to count bytes; returns how many arrived (short at the end of the data).
     int32_t readSome(void* buffer, int32_t count)
     {
-        const int32_t got = ReadDataFileBytes(handle_, buffer, count);
+        int32_t got = 0;
+        if (handle_ > 0) {
+            got = ReadDataFileBytes(handle_, buffer, count);
+        } else if (count > 0 && position_ < size_) {
+            got = int32_t(std::min<int64_t>(count, size_ - position_));
+            std::memcpy(buffer, bytes_ + position_, size_t(got));
+        }
         position_ += got;
         return got;
     }
     bool seek(int32_t position)
     {
-        if (!SeekDataFile(handle_, position))
+        if (position < 0 || (handle_ > 0 && !SeekDataFile(handle_, position)))
             return ok_ = false;
         position_ = position;
         return true;
@@ -67,7 +84,7 @@ public:
             return ok_ = false;
         return seek(int32_t(position));
     }
-    // Moves count bytes on when the file holds them (a skip past the end fails and leaves the position).
+    // Moves count bytes on when the data holds them (a skip past the end fails and leaves the position).
     bool skip(int64_t count)
     {
         if (count < 0 || position_ + count > size())
@@ -75,14 +92,14 @@ public:
         return seekTo(position_ + count);
     }
     int64_t position() const { return position_; }
-    // Whether the file holds count bytes from position on. Decoders ask before they size a picture
+    // Whether the data holds count bytes from position on. Decoders ask before they size a picture
     // whose data must be complete, so a short file is turned away without a large allocation.
     bool holds(int64_t position, int64_t count) const
     {
         return position >= 0 && count >= 0 && position + count <= int64_t(size());
     }
-    bool eof() const { return DataFileEof(handle_); }
-    int32_t size() const { return DataFileSize(handle_); }
+    bool eof() const { return handle_ > 0 ? DataFileEof(handle_) : position_ >= size_; }
+    int32_t size() const { return handle_ > 0 ? DataFileSize(handle_) : size_; }
 
     uint8_t u8()
     {
@@ -92,34 +109,40 @@ public:
     uint16_t u16le()
     {
         uint8_t b[2] = {0, 0};
-        return read(b, 2) ? uint16_t(b[0] | (b[1] << 8)) : 0;
+        return read(b, 2) ? LoadU16le(b) : 0;
     }
     uint32_t u32le()
     {
         uint8_t b[4] = {0, 0, 0, 0};
-        return read(b, 4) ? uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24) : 0;
+        return read(b, 4) ? LoadU32le(b) : 0;
     }
     int32_t s32le() { return int32_t(u32le()); }
     int16_t s16le() { return int16_t(u16le()); }
     uint16_t u16be()
     {
         uint8_t b[2] = {0, 0};
-        return read(b, 2) ? uint16_t((b[0] << 8) | b[1]) : 0;
+        return read(b, 2) ? LoadU16be(b) : 0;
+    }
+    // The same reads reporting only their own outcome, for decoders that go on after a short read.
+    bool byte(uint8_t& value) { return readExact(&value, 1); }
+    bool u16be(uint16_t& value)
+    {
+        uint8_t b[2];
+        if (!readExact(b, 2))
+            return false;
+        value = LoadU16be(b);
+        return true;
     }
 
 private:
-    int32_t handle_ = 0;
+    explicit ImageReader(int32_t handle) : handle_(handle) {}
+
+    const uint8_t* bytes_ = nullptr;
+    int32_t size_ = 0;
+    int32_t handle_ = 0; // above 0: the data file read from, otherwise the span
     bool ok_ = true;
     int64_t position_ = 0;
 };
-
-// Little-endian fields of a header already read into memory.
-inline uint16_t LoadU16le(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t LoadU32le(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline int32_t LoadS32le(const uint8_t* p) { return int32_t(LoadU32le(p)); }
 
 // A window onto a stream of run-length data, fetched from the reader in large blocks so a decoder's
 // inner loop never calls the data file layer per byte. ensure(n) makes n bytes visible at data() when
@@ -184,7 +207,7 @@ public:
 
 private:
     ImageReader& reader_;
-    std::vector<uint8_t> block_;
+    PictureBuffer<uint8_t> block_;
     size_t blockSize_;
     size_t pos_ = 0;
     size_t len_ = 0;

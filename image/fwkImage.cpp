@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/fwkDataFile.h"
 #include "framework/fwkLog.h"
 #include "framework/fwkText.h"
+#include "image/ImageReader.h"
+#include "image/fwkImageBMP.h"
 #include "image/fwkImageGIF.h"
 #include "image/fwkImageJPG.h"
+#include "image/fwkImagePCXTGA.h"
 
 std::string imageClipboardFormat;
 
@@ -36,44 +40,87 @@ void StartImage()
 
 void StopImage() { imageClipboardFormat.clear(); }
 
-void LoadImage(const std::string& fileName, imageData*& list)
+void LoadImage(const std::string& fileName, ImageList& list)
 {
     if (!list)
         NewImageFrame(list);
     DecodeByExtension(fileName, list, 0, 0);
 }
 
-void DecodeByExtension(const std::string& fileName, imageData*& list, int32_t firstPicture, int32_t lastPicture)
+namespace {
+
+// The decoder for an upper-cased extension. AVI files are recognised but have nothing to decode, so,
+// like unknown extensions, they are never opened (and never logged as read).
+ImageDecoder DecoderFor(const std::string& ext)
 {
-    const std::string ext = UpperExtension(fileName);
     if (ext == ".ANI")
-        DecodeANI(fileName, list, firstPicture, lastPicture);
-    else if (ext == ".AVI")
-        DecodeAVI(fileName, list, firstPicture, lastPicture);
-    else if (ext == ".BMP")
-        DecodeBMP(fileName, list);
-    else if (ext == ".CUR" || ext == ".ICO")
-        DecodeICO(fileName, list, firstPicture, lastPicture);
-    else if (ext == ".GIF")
-        DecodeGIF(fileName, list);
-    else if (ext == ".JPG")
-        DecodeJPEG(fileName, list);
-    else if (ext == ".PCX")
-        DecodePCX(fileName, list);
-    else if (ext == ".TGA")
-        DecodeTGA(fileName, list);
-    // ".BBM", ".IFF", ".LBM" and everything else: the file is not touched.
+        return DecodeANI;
+    if (ext == ".BMP")
+        return DecodeBMP;
+    if (ext == ".CUR" || ext == ".ICO")
+        return DecodeICO;
+    if (ext == ".GIF")
+        return DecodeGIF;
+    if (ext == ".JPG")
+        return DecodeJPEG;
+    if (ext == ".PCX")
+        return DecodePCX;
+    if (ext == ".TGA")
+        return DecodeTGA;
+    return nullptr; // ".AVI", ".BBM", ".IFF", ".LBM" and everything else
 }
 
-void DecodeAVI(const std::string&, imageData*&, int32_t, int32_t) {}
+// An open data file, closed on every way out.
+class OpenedDataFile {
+public:
+    explicit OpenedDataFile(const std::string& name) : handle_(OpenDataFile(name)) {}
+    ~OpenedDataFile()
+    {
+        if (handle_ > 0)
+            CloseDataFile(handle_);
+    }
+    OpenedDataFile(const OpenedDataFile&) = delete;
+    OpenedDataFile& operator=(const OpenedDataFile&) = delete;
+    int32_t handle() const { return handle_; }
 
-imageData* NewImageFrame(imageData*& list)
+private:
+    int32_t handle_;
+};
+
+} // namespace
+
+void DecodeByExtension(const std::string& fileName, ImageList& list, int32_t firstPicture, int32_t lastPicture)
+{
+    const ImageDecoder decode = DecoderFor(UpperExtension(fileName));
+    if (!decode || !list)
+        return;
+    const OpenedDataFile file(fileName);
+    if (file.handle() <= 0)
+        return; // a file that cannot be opened leaves the record as it was
+    ImageReader in = ImageReader::overDataFile(file.handle());
+    decode(in, list, firstPicture, lastPicture);
+}
+
+ImageList::~ImageList() { FreeImage(*this); }
+
+ImageList::ImageList(const ImageList& other)
+{
+    for (const imageData* from = other.first_; from; from = from->next) {
+        imageData* const copy = NewImageFrame(*this);
+        imageData* const prev = copy->prev;
+        *copy = *from;
+        copy->prev = prev;
+        copy->next = nullptr;
+    }
+}
+
+imageData* NewImageFrame(ImageList& list)
 {
     auto* record = new imageData;
-    if (!list) {
-        list = record;
+    if (!list.first_) {
+        list.first_ = record;
     } else {
-        imageData* last = list;
+        imageData* last = list.first_;
         while (last->next)
             last = last->next;
         last->next = record;
@@ -82,11 +129,11 @@ imageData* NewImageFrame(imageData*& list)
     return record;
 }
 
-void FreeImage(imageData*& list)
+void FreeImage(ImageList& list)
 {
-    while (list) {
-        imageData* first = list;
-        list = first->next;
+    while (list.first_) {
+        imageData* first = list.first_;
+        list.first_ = first->next;
         delete first;
     }
 }

@@ -2,8 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "image/ImageReader.h"
-#include "image/fwkImage.h"
+#include "image/fwkImageBMP.h"
 #include "image/fwkImageBMPBody.h"
 #include "image/fwkImagePixels.h"
 
@@ -19,11 +18,8 @@ bool IsSupportedDepth(int depth)
 
 } // namespace
 
-void DecodeBMP(const std::string& fileName, imageData*& list)
+void DecodeBMP(ImageReader& reader, ImageList& list, int32_t, int32_t)
 {
-    ImageReader reader(fileName);
-    if (!reader.opened())
-        return;
     imageData& record = *list;
 
     uint8_t fileHeader[14];

@@ -27,7 +27,7 @@ bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int d
     const int64_t dataBytes = (depth * rows.width + 7) / 8;
     const int64_t rowBytes = (dataBytes + 3) / 4 * 4;
     const int64_t piecePixels = std::min(rows.width, kPiecePixels);
-    std::vector<uint8_t> buffer(size_t(piecePixels * depth / 8 + 8), 0);
+    PictureBuffer<uint8_t> buffer(size_t(piecePixels * depth / 8 + 8), 0);
     RowStore store(overwrite ? record.pixels.size() : 0, size_t(piecePixels));
     for (int64_t k = 0; k < rows.height; ++k) {
         const int64_t y = rows.topDown ? k : rows.height - 1 - k;
@@ -219,6 +219,13 @@ bool DecodeIconPicture(ImageReader& reader, const uint8_t* header, imageData& re
         ReadDirectRows(reader, record, rows, Rgb16Layout{}, false);
     }
     return ReadMaskRows(reader, record, DibRows{width, height, 1, false}, maskTopByte);
+}
+
+void MarkError(imageData& record, int64_t& allPixels)
+{
+    allPixels -= int64_t(record.pixels.size());
+    SetErrorImage(&record);
+    allPixels += int64_t(record.pixels.size());
 }
 
 int64_t ListPixelCount(const imageData* list)

@@ -66,5 +66,8 @@ bool IsPngSignature(const uint8_t* header);
 bool DecodeIconPicture(ImageReader& reader, const uint8_t* header, imageData& record, uint32_t maskTopByte,
                        int64_t& allPixels);
 
+// Turns record into the error picture and keeps the list's pixel total (allPixels) up to date.
+void MarkError(imageData& record, int64_t& allPixels);
+
 // Pixels held by every record of a list.
 int64_t ListPixelCount(const imageData* list);

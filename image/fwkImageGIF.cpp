@@ -35,13 +35,13 @@ inline void CopyPieces(uint8_t* destination, const uint8_t* source, uint32_t n)
 // Moves the live strings of the dictionary to a fresh pool with room for n more bytes and plenty
 // to spare: every entry first, then the last emission, so that it still ends the pool. Returns
 // where the last emission now starts.
-size_t CompactPool(std::vector<uint8_t>& pool, std::vector<uint32_t>& offset, const std::vector<uint32_t>& size,
+size_t CompactPool(PictureBuffer<uint8_t>& pool, std::vector<uint32_t>& offset, const std::vector<uint32_t>& size,
                    size_t lastStart, uint32_t lastSize, uint32_t n)
 {
     size_t live = size_t(lastSize) + n;
     for (uint32_t s : size)
         live += s;
-    std::vector<uint8_t> fresh(std::max(size_t(1) << 20, 4 * live));
+    PictureBuffer<uint8_t> fresh(std::max(size_t(1) << 20, 4 * live));
     size_t at = 0;
     for (size_t code = 0; code < size.size(); ++code) {
         if (size[code] == 0)
@@ -80,7 +80,7 @@ void DecodeImageData(ImageReader& in, int32_t minimumCodeSize, imageData& record
     // when decoding ends in it).
     uint32_t* const pixels = record.pixels.data();
     int32_t x = 0, y = 0, step = interlaced ? 8 : 1, pass = 1;
-    std::vector<uint8_t> rowIndexes(size_t(width) + 16);
+    PictureBuffer<uint8_t> rowIndexes(size_t(width) + 16);
     bool full = false; // past the last row of the last pass
     const auto flushRow = [&](int32_t count) {
         uint32_t* out = pixels + size_t(y) * size_t(width);
@@ -132,7 +132,7 @@ void DecodeImageData(ImageReader& in, int32_t minimumCodeSize, imageData& record
     // Dictionary.
     const int32_t clearCode = 1 << minimumCodeSize;
     const int32_t endCode = clearCode + 1;
-    std::vector<uint8_t> pool(size_t(1) << 20);
+    PictureBuffer<uint8_t> pool(size_t(1) << 20);
     std::vector<uint32_t> offset(kDictionarySize, 0), size(kDictionarySize, 0);
     for (int32_t code = 0; code < clearCode; ++code) {
         pool[size_t(code)] = uint8_t(code & 0xFF);
@@ -327,10 +327,9 @@ void StartImageGIF() { RegisterVersion("fwkImageGIF - Version Alpha.0"); }
 
 void StopImageGIF() {}
 
-void DecodeGIF(const std::string& fileName, imageData*& list)
+void DecodeGIF(ImageReader& in, ImageList& list, int32_t, int32_t)
 {
-    ImageReader in(fileName);
-    if (!in.opened() || !list)
+    if (!list)
         return;
     imageData& record = *list;
 
@@ -343,8 +342,8 @@ void DecodeGIF(const std::string& fileName, imageData*& list)
 
     uint8_t screen[7];
     ReadPadded(in, screen, 7);
-    const int32_t width = screen[0] | (screen[1] << 8);
-    const int32_t height = screen[2] | (screen[3] << 8);
+    const int32_t width = LoadU16le(screen);
+    const int32_t height = LoadU16le(screen + 2);
     const uint8_t packed = screen[4];
     const int32_t globalCount = 1 << ((packed & 7) + 1);
     std::array<uint32_t, 256> globalTable{};
@@ -358,7 +357,7 @@ void DecodeGIF(const std::string& fileName, imageData*& list)
     }
     record.width = width;
     record.height = height;
-    ZeroPixels(record.pixels, size_t(count));
+    ZeroFillPixels(record.pixels, size_t(count));
 
     bool transparent = false;
     uint8_t transparentIndex = 0;

@@ -12,7 +12,6 @@
 
 namespace {
 
-using jpeg::ByteSource;
 using jpeg::ComponentSpec;
 using jpeg::HuffmanTable;
 
@@ -29,11 +28,11 @@ void LeaveEmpty(imageData& record)
 // false on an error, which ends the decoding with the record as it stands.
 class MarkerReader {
 public:
-    MarkerReader(ByteSource& in, imageData& record) : in_(in), record_(record) {}
+    MarkerReader(ImageReader& in, imageData& record) : in_(in), record_(record) {}
 
     void run()
     {
-        while (!in_.atEnd()) {
+        while (!in_.eof()) {
             uint8_t b = 0;
             do {
                 if (!in_.byte(b))
@@ -46,7 +45,7 @@ public:
                 remaining_ = 0;
             } else {
                 uint16_t length = 0;
-                if (!in_.u16(length))
+                if (!in_.u16be(length))
                     return;
                 remaining_ = uint16_t(length - 2);
             }
@@ -84,7 +83,7 @@ public:
     void layOutPixels()
     {
         if (pendingPixels_ >= 0)
-            ZeroPixels(record_.pixels, size_t(pendingPixels_));
+            ZeroFillPixels(record_.pixels, size_t(pendingPixels_));
         pendingPixels_ = -1;
     }
 
@@ -101,7 +100,7 @@ private:
     bool read(uint8_t* buffer, int32_t count)
     {
         take(count);
-        return in_.bytes(buffer, count) == count;
+        return in_.readSome(buffer, count) == count;
     }
 
     bool skipRest()
@@ -109,7 +108,7 @@ private:
         uint8_t skipped[1024];
         while (remaining_ > 0) {
             const int32_t piece = std::min<int32_t>(remaining_, 1024);
-            if (in_.bytes(skipped, piece) != piece)
+            if (in_.readSome(skipped, piece) != piece)
                 return false;
             take(piece);
         }
@@ -235,7 +234,7 @@ private:
     bool restartInterval()
     {
         take(2);
-        return in_.u16(restartInterval_);
+        return in_.u16be(restartInterval_);
     }
 
     void scan()
@@ -280,7 +279,7 @@ private:
         jpeg::DecodeScan(in_, setup, record_);
     }
 
-    ByteSource& in_;
+    ImageReader& in_;
     imageData& record_;
     uint16_t remaining_ = 0;
     ComponentSpec components_[6];
@@ -303,12 +302,10 @@ void StartImageJPG()
 
 void StopImageJPG() {}
 
-void DecodeJPEG(const std::string& fileName, imageData*& list)
+void DecodeJPEG(ImageReader& in, ImageList& list, int32_t, int32_t)
 {
-    ImageReader file(fileName);
-    if (!file.opened() || !list)
+    if (!list)
         return;
-    ByteSource in(file);
     MarkerReader reader(in, *list);
     reader.run();
     reader.layOutPixels();

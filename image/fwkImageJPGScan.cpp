@@ -55,7 +55,7 @@ struct ScanState {
 // of the byte before it is used), and reported from that point on.
 class EntropyReader {
 public:
-    explicit EntropyReader(ByteSource& in) : in_(in), raw_(kChunk), rawBase_(in.position()) {}
+    explicit EntropyReader(ImageReader& in) : in_(in), raw_(kChunk), rawBase_(in.position()) {}
 
     // The first byte of the scan, where a restart marker is not expected.
     void start() { push(true); }
@@ -104,7 +104,7 @@ public:
         } else {
             rawLength_ = rawPosition_ = 0;
             rawBase_ = resume;
-            if (!in_.seek(resume))
+            if (!in_.seekTo(resume))
                 return kFault;
         }
         acc_ = 0;
@@ -153,7 +153,7 @@ private:
             return raw_[rawPosition_++];
         rawBase_ += int64_t(rawLength_);
         rawPosition_ = 0;
-        rawLength_ = size_t(in_.bytes(raw_.data(), int32_t(kChunk)));
+        rawLength_ = size_t(in_.readSome(raw_.data(), int32_t(kChunk)));
         return rawLength_ > 0 ? raw_[rawPosition_++] : -1;
     }
 
@@ -220,7 +220,7 @@ private:
         return flags;
     }
 
-    ByteSource& in_;
+    ImageReader& in_;
     std::vector<uint8_t> raw_;
     int64_t rawBase_;          // file position of raw_[0]
     size_t rawPosition_ = 0;
@@ -345,7 +345,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
 
 } // namespace
 
-void DecodeScan(ByteSource& in, const ScanSetup& setup, imageData& record)
+void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
 {
     Component components[3];
     const int count = setup.greyComponent != 0 ? 1 : 3;

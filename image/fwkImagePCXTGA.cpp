@@ -1,12 +1,11 @@
 // ZSoft PCX (monochrome, 256 colours, three-plane true colour) and Truevision TGA (true-colour types 2
-// and 10) into the caller's record.
+// and 10) into the list's first record.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "image/ImageReader.h"
-#include "image/fwkImage.h"
+#include "image/fwkImagePCXTGA.h"
 #include "image/fwkImagePixels.h"
 
 namespace {
@@ -252,11 +251,8 @@ bool DecodeTgaRunLength(BlockByteSource& source, imageData& record, bool topDown
 
 } // namespace
 
-void DecodePCX(const std::string& fileName, imageData*& list)
+void DecodePCX(ImageReader& reader, ImageList& list, int32_t, int32_t)
 {
-    ImageReader reader(fileName);
-    if (!reader.opened())
-        return;
     imageData& record = *list;
 
     uint8_t header[128];
@@ -305,7 +301,7 @@ void DecodePCX(const std::string& fileName, imageData*& list)
         needed = size_t(width);
     else if (kind == PcxKind::Rgb)
         needed = 2 * bytesPerLine + size_t(width);
-    std::vector<uint8_t> line(std::max(lineBytes, needed) + kPcxRunSlack, 0);
+    PictureBuffer<uint8_t> line(std::max(lineBytes, needed) + kPcxRunSlack, 0);
 
     BlockByteSource source(reader);
     RowStore store{size_t(count), size_t(width)};
@@ -341,11 +337,8 @@ void DecodePCX(const std::string& fileName, imageData*& list)
     record.loaded = true;
 }
 
-void DecodeTGA(const std::string& fileName, imageData*& list)
+void DecodeTGA(ImageReader& reader, ImageList& list, int32_t, int32_t)
 {
-    ImageReader reader(fileName);
-    if (!reader.opened())
-        return;
     imageData& record = *list;
 
     uint8_t header[18];
@@ -381,7 +374,7 @@ void DecodeTGA(const std::string& fileName, imageData*& list)
             return;
         }
     } else if (count > 0) {
-        std::vector<uint8_t> row(size_t(width) * size_t(bytesPerPixel));
+        PictureBuffer<uint8_t> row(size_t(width) * size_t(bytesPerPixel));
         RowStore store{size_t(count), size_t(width)};
         for (int64_t k = 0; k < height; ++k) {
             if (!reader.readExact(row.data(), int32_t(row.size()))) {

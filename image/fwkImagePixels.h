@@ -6,9 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <vector>
-
-#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -101,43 +98,22 @@ inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t
     }
 }
 
-// Large pictures are backed by huge pages where the system offers them on request: a 48 MB picture then
-// takes two dozen page faults instead of twelve thousand, which otherwise cost more than the decoding.
-inline constexpr size_t kHugePagesAboveBytes = size_t(8) << 20;
-inline void AdviseHugePages(void* start, size_t bytes)
-{
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHugePage - 1);
-    if (end > first)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice: failure is harmless
-}
-
-// Makes pixels hold count zeros, in new memory (huge pages for a large picture).
-inline void ZeroPixels(std::vector<uint32_t>& pixels, size_t count)
-{
-    if (count * sizeof(uint32_t) < kHugePagesAboveBytes) {
-        pixels.assign(count, 0);
-        return;
-    }
-    std::vector<uint32_t> fresh;
-    fresh.reserve(count);
-    AdviseHugePages(fresh.data(), count * sizeof(uint32_t));
-    fresh.resize(count);
-    pixels.swap(fresh);
-}
-
-// Sizes the pixel array for count pixels that the decoder goes on to write, every one of them. A record
-// that already holds exactly count pixels (LoadImage on a list that held a picture of that size) keeps
-// them instead of clearing them first; a decoder that ends up writing fewer clears the rest itself when
-// this returns false (true: every pixel is 0 now).
+// Sizes the pixel array for count pixels that the decoder goes on to write, every one of them. Storage
+// the record already has is reused when it is large enough (LoadImage on a list that held a picture of
+// that size or larger), and its old pixels are not cleared first; a decoder that ends up writing fewer
+// clears the rest itself when this returns false (true: every pixel is 0 now).
 inline bool PreparePixels(imageData& record, size_t count)
 {
-    if (record.pixels.size() == count)
-        return count == 0;
-    ZeroPixels(record.pixels, count);
-    return true;
+    PictureBuffer<uint32_t>& pixels = record.pixels;
+    if (count > pixels.capacity())
+        pixels.clear(); // new storage: nothing of the old picture is copied into it
+    const bool fresh = pixels.empty();
+    pixels.resize(count);
+    return fresh || count == 0;
 }
+
+// Makes pixels hold count zeros, for decoders that leave black whatever their data do not reach.
+inline void ZeroFillPixels(PictureBuffer<uint32_t>& pixels, size_t count) { pixels.assign(count, 0); }
 
 // Puts converted rows into a large picture. Pictures above a few megabytes are written with streaming
 // stores, which do not read the destination into the cache first; that halves the memory traffic of a
@@ -192,5 +168,5 @@ private:
 #endif
     static constexpr size_t kStreamAbovePixels = size_t(2) << 20;
     bool stream_;
-    std::vector<uint32_t> row_;
+    PictureBuffer<uint32_t> row_;
 };

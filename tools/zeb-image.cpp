@@ -38,6 +38,27 @@ bool WritePam(const imageData& record, const std::string& path)
     return bool(out);
 }
 
+// Decodes fileName, writes its first picture to out and prints the summary line; 1 when out cannot
+// be written.
+int DecodeAndWrite(const std::string& fileName, const char* out)
+{
+    ImageList list;
+    LoadImage(fileName, list);
+    int records = 0;
+    for (const imageData* r = list.first(); r; r = r->next)
+        ++records;
+    const imageData& first = *list;
+    const bool hasPixels = first.width > 0 && first.height > 0 &&
+                           first.pixels.size() == size_t(first.width) * size_t(first.height);
+    int status = 0;
+    if (hasPixels && !WritePam(first, out)) {
+        std::fprintf(stderr, "zeb-image: cannot write %s\n", out);
+        status = 1;
+    }
+    std::printf("%d %d %d %d\n", first.width, first.height, first.invalid ? 1 : 0, records);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -56,22 +77,7 @@ int main(int argc, char** argv)
     StartImageGIF();
     StartImage();
 
-    imageData* list = nullptr;
-    LoadImage(fileName, list);
-    int records = 0;
-    for (const imageData* r = list; r; r = r->next)
-        ++records;
-    const imageData& first = *list;
-    const bool hasPixels = first.width > 0 && first.height > 0 &&
-                           first.pixels.size() == size_t(first.width) * size_t(first.height);
-    int status = 0;
-    if (hasPixels && !WritePam(first, argv[2])) {
-        std::fprintf(stderr, "zeb-image: cannot write %s\n", argv[2]);
-        status = 1;
-    }
-    std::printf("%d %d %d %d\n", first.width, first.height, first.invalid ? 1 : 0, records);
-
-    FreeImage(list);
+    const int status = DecodeAndWrite(fileName, argv[2]);
     StopImage();
     StopImageGIF();
     StopImageJPG();

@@ -25,11 +25,9 @@ bool namesAnswer(std::string_view number, int32_t answerCount)
 
 bool pictureShows(const std::string& path)
 {
-    imageData* picture = nullptr;
+    ImageList picture;
     LoadImage(path, picture);
-    const bool shows = picture && !picture->invalid && picture->width > 0 && picture->height > 0;
-    FreeImage(picture);
-    return shows;
+    return picture && !picture->invalid && picture->width > 0 && picture->height > 0;
 }
 
 // A hostile quiz can hold problems by the hundred thousand, and a tag's text can run to the end of a

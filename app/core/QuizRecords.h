@@ -39,7 +39,7 @@ struct quiz {
     bool hasImages = false;
     std::string folder;
     std::string imageName;
-    imageData* image = nullptr; // owned; released with FreeImage
+    ImageList image; // the question picture's decoded list
     std::shared_ptr<const void> fileText; // owns the bytes the texts are views into
     std::shared_ptr<std::deque<std::string>> shownTexts; // a deque never moves the texts it holds
     std::vector<question> questions;

@@ -15,7 +15,7 @@ imageData picture(int32_t w, int32_t h, std::vector<uint32_t> pixels)
     p.name = "picture.bmp";
     p.width = w;
     p.height = h;
-    p.pixels = std::move(pixels);
+    p.pixels.assign(pixels.begin(), pixels.end());
     return p;
 }
 

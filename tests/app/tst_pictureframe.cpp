@@ -29,7 +29,7 @@ protected:
 
 struct TestWindow {
     std::string imageName;
-    imageData* image = nullptr;
+    ImageList image;
     std::string folder = "/no/such/quiz/folder/";
     QWidget panel;
     PaintBox* surface = new PaintBox(&panel);
@@ -50,8 +50,6 @@ struct TestWindow {
         bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
         bevel->setGeometry(150, 7, 204, 204); // picture area 200 x 200 at (152, 9)
     }
-    ~TestWindow() { FreeImage(image); }
-
     void show(const std::string& name, int32_t w, int32_t h, std::vector<uint32_t> pixels)
     {
         FreeImage(image);
@@ -59,7 +57,7 @@ struct TestWindow {
         first->name = name;
         first->width = w;
         first->height = h;
-        first->pixels = std::move(pixels);
+        first->pixels.assign(pixels.begin(), pixels.end());
         imageName = name;
         frame.DrawImageToWindow();
     }
@@ -106,7 +104,7 @@ private slots:
         const QImage area = w.grabArea();
 
         std::vector<uint8_t> expected(200 * 200 * 4, 0);
-        DrawImage(w.image, 0, 0, 200, 200, 0xFFFFFF, expected.data(), 200, 4);
+        DrawImage(w.image.first(), 0, 0, 200, 200, 0xFFFFFF, expected.data(), 200, 4);
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
                 const uint8_t* e = &expected[(size_t(y) * 200 + size_t(x)) * 4];

@@ -12,12 +12,16 @@
 #include <fstream>
 #include <vector>
 
+#include "app/UntMain.h"
 #include "dialogs/UntAbout.h"
 #include "dialogs/UntManual.h"
+#include "framework/fwkDataFile.h"
+#include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
 #include "image/fwkImage.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/OpenDocument.h"
+#include "support/qt/main_window_fixture.h"
 
 class TestHelp : public QObject {
     Q_OBJECT
@@ -80,10 +84,9 @@ private slots:
         TaboutForm about;
         const QCursor cursor = about.Label6->cursor();
 
-        imageData* picture = nullptr;
+        ImageList picture;
         LoadImage(ZEB_SOURCE_DIR "/resources/cursors/aboutfinger.cur", picture);
         const bool decoderReadsCursors = picture && !picture->invalid && picture->width == 32;
-        FreeImage(picture);
         if (!decoderReadsCursors) {
             QCOMPARE(cursor.shape(), Qt::PointingHandCursor);
             return;
@@ -95,6 +98,30 @@ private slots:
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);            // outside the hand
         QCOMPARE(image.pixel(5, 0), qRgba(0, 0, 0, 255));   // the fingertip's outline
         QCOMPARE(image.pixel(5, 1), qRgba(255, 255, 255, 255)); // inside the finger
+    }
+
+    // With -logLow the log lists the data files the program opened. The about box decodes its cursor
+    // from the program's own bytes, so starting the program and showing the box opens none: no log.
+    void aboutBoxWithLogLowWritesNoLog()
+    {
+        WindowTestHome home(MessageAnswer::No, {"-logLow"});
+        const QString log = QString::fromStdString(LogFilePath());
+        {
+            TmainForm form;
+            ShowMainWindow(form);
+            QTimer::singleShot(0, form.aboutForm, &QDialog::accept);
+            form.About1->trigger();
+            QVERIFY(form.aboutForm->isHidden());
+        }
+        QVERIFY2(!QFile::exists(log), qPrintable(log));
+
+        // The switch is on: a data file that is opened is logged.
+        const std::string picture = home.scratch.file("picture.bmp");
+        std::ofstream(picture) << "BM";
+        const int32_t handle = OpenDataFile(picture);
+        QVERIFY(handle > 0);
+        CloseDataFile(handle);
+        QVERIFY(QFile::exists(log));
     }
 
     void linkOpensTheWebAddress()

@@ -160,9 +160,9 @@ TEST(SampleQuiz, EveryPictureDecodes)
         ASSERT_TRUE(fs::exists(kExamples / name)) << name;
         ASSERT_EQ(expected.count(name), 1u) << name;
         const Expected& e = expected.at(name);
-        imageData* picture = nullptr;
+        ImageList picture;
         LoadImage((kExamples / name).string(), picture);
-        ASSERT_NE(picture, nullptr) << name;
+        ASSERT_NE(picture.first(), nullptr) << name;
         EXPECT_FALSE(picture->invalid) << name;
         EXPECT_EQ(picture->width, e.width) << name;
         EXPECT_EQ(picture->height, e.height) << name;
@@ -175,11 +175,10 @@ TEST(SampleQuiz, EveryPictureDecodes)
         }
         if (name == "pictures/hourglass.ani" || name == "pictures/traffic-light.ico") {
             int frames = 0;
-            for (imageData* p = picture; p; p = p->next)
+            for (const imageData* p = picture.first(); p; p = p->next)
                 ++frames;
             EXPECT_EQ(frames, name == "pictures/hourglass.ani" ? 4 : 2) << name;
         }
-        FreeImage(picture);
     }
 }
 

@@ -495,8 +495,7 @@ TEST_F(DataFile, RandomReadsAndSeeksMatchAPlainModel)
     WriteBytes(folder + "disk.bin", content);
     Archive("a.gfa", {{"filler", std::string(777, 'f')}, {"arch.bin", content}, {"after", "AFTER"}});
     Start();
-    AddMemoryFile("mem.bin", std::vector<uint8_t>(content.begin(), content.end()));
-    for (const char* name : {"disk.bin", "arch.bin", "mem.bin"}) {
+    for (const char* name : {"disk.bin", "arch.bin"}) {
         const int32_t h = OpenDataFile(name);
         ASSERT_NE(h, 0) << name;
         EXPECT_EQ(DataFileSize(h), int32_t(content.size()));
@@ -521,41 +520,6 @@ TEST_F(DataFile, RandomReadsAndSeeksMatchAPlainModel)
         }
         CloseDataFile(h);
     }
-}
-
-// --- Memory files -------------------------------------------------------------------------------------------
-
-TEST_F(DataFile, MemoryFilesComeFirstAndAreEmptiedAtStop)
-{
-    Archive("a.gfa", {{"pic.gif", "archive"}});
-    WriteBytes(folder + "pic.gif", "disk");
-    Start();
-    AddMemoryFile("pic.gif", {'m', 'e', 'm'});
-    EXPECT_EQ(Contents("PIC.GIF"), "mem");
-    AddMemoryFile("PIC.gif", {'n', 'e', 'w'}); // replaces the earlier one of the same name
-    const int32_t h = OpenDataFile("pic.gif");
-    EXPECT_EQ(DataFileSize(h), 3);
-    EXPECT_FALSE(DataFileEof(h));
-    char buffer[8];
-    EXPECT_EQ(ReadDataFileBytes(h, buffer, 8), 3);
-    EXPECT_TRUE(DataFileEof(h));
-    EXPECT_TRUE(SeekDataFile(h, 1));
-    EXPECT_FALSE(DataFileEof(h));
-    EXPECT_EQ(ReadDataFileBytes(h, buffer, 8), 2);
-    EXPECT_EQ(std::string(buffer, 2), "ew");
-    EXPECT_TRUE(SeekDataFile(h, 10));
-    EXPECT_TRUE(DataFileEof(h));
-    EXPECT_EQ(ReadDataFileBytes(h, buffer, 8), 0);
-    // An open memory file stays readable when the list is emptied.
-    ClearMemoryFiles();
-    EXPECT_TRUE(SeekDataFile(h, 0));
-    EXPECT_EQ(ReadAll(h), "new");
-    CloseDataFile(h);
-    EXPECT_EQ(Contents("pic.gif"), "archive");
-    AddMemoryFile("other.gif", {'o'});
-    StopDataFile();
-    Start();
-    EXPECT_EQ(Contents("other.gif"), "<none>");
 }
 
 // --- Patch folders ------------------------------------------------------------------------------------------

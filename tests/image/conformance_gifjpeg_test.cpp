@@ -128,13 +128,12 @@ TEST(GifJpegConformance, ZeroHeightPicturesKeepTheirWidth)
     rows.insert(rows.end(), jpeg.begin(), jpeg.end());
     ASSERT_EQ(rows.size(), 2u);
     for (const ManifestRow& row : rows) {
-        imageData* list = DecodeWithLoadImage(ConformanceFolder() + row.file);
-        ASSERT_NE(list, nullptr) << row.file;
+        const ImageList list = DecodeWithLoadImage(ConformanceFolder() + row.file);
+        ASSERT_NE(list.first(), nullptr) << row.file;
         EXPECT_FALSE(list->invalid) << row.file;
         EXPECT_EQ(list->width, row.width) << row.file;
         EXPECT_EQ(list->height, 0) << row.file;
         EXPECT_TRUE(list->pixels.empty()) << row.file;
-        FreeImage(list);
     }
 }
 

@@ -206,9 +206,9 @@ bool LoadReferenceImage(const std::string& path, RgbaImage& image)
     return true;
 }
 
-imageData* DecodeWithLoadImage(const std::string& path)
+ImageList DecodeWithLoadImage(const std::string& path)
 {
-    imageData* list = nullptr;
+    ImageList list;
     LoadImage(path, list);
     return list;
 }
@@ -222,9 +222,9 @@ ConformanceVerdict CheckConformanceRow(const ManifestRow& row, const Conformance
     if (exception != rules.exceptions.end())
         verdict.expected = exception->second.expected;
 
-    imageData* list = decode(ConformanceFolder() + row.file);
-    const imageData* first = list;
-    std::string problem = CheckRecordSizes(list);
+    const ImageList list = decode(ConformanceFolder() + row.file);
+    const imageData* first = list.first();
+    std::string problem = CheckRecordSizes(first);
     const bool sizeMatches = first && first->width == row.width && first->height == row.height;
     const std::string outcome = Describe(first);
 
@@ -257,8 +257,6 @@ ConformanceVerdict CheckConformanceRow(const ManifestRow& row, const Conformance
         problem = "unknown expectation '" + verdict.expected + "'";
     }
 
-    imageData* owned = list;
-    FreeImage(owned);
     if (!problem.empty()) {
         verdict.passed = false;
         verdict.message = row.file + " (" + verdict.expected + "): " + problem;

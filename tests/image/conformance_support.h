@@ -120,10 +120,10 @@ struct ConformanceVerdict {
     std::string message;  // what went wrong, for the test's output
 };
 
-using ConformanceDecoder = std::function<imageData*(const std::string& path)>;
+using ConformanceDecoder = std::function<ImageList(const std::string& path)>;
 
-// LoadImage on a new list; the caller releases the list with FreeImage.
-imageData* DecodeWithLoadImage(const std::string& path);
+// LoadImage on a new list.
+ImageList DecodeWithLoadImage(const std::string& path);
 
 // Decodes the row's file with decode and checks the outcome against the manifest (or the exception).
 // Every record of the list must also hold exactly width * height pixels.

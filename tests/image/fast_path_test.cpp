@@ -226,14 +226,53 @@ TEST_F(FastPaths, ReusedRecordKeepsNothingOfTheOldPicture)
         {"short.tga", Concat({TgaHeader(10, 6, 4, 24, 0x20), Bytes{0x80, 1, 1, 1}})},
     };
     for (const Case& c : cases) {
-        imageData* list = nullptr;
+        ImageList list;
         LoadImage(oldPicture, list);
         ASSERT_EQ(list->pixels.size(), 24u);
         LoadImage(folder.write(c.name, c.file), list);
         EXPECT_FALSE(list->invalid) << c.name;
         for (uint32_t pixel : list->pixels)
             EXPECT_NE(pixel, 0x123456u) << c.name;
-        FreeImage(list);
+    }
+}
+
+// A smaller picture reuses the storage of the larger one it replaces; whatever the new file does not
+// supply is black there too.
+TEST_F(FastPaths, SmallerPictureReusesTheStorageAndKeepsNothingOfTheOldPicture)
+{
+    BmpSpec full;
+    full.width = 6, full.height = 4, full.depth = 24;
+    full.pixelData = PackDibRows(6, 4, 24, std::vector<uint32_t>(24, 0x123456));
+    const std::string oldPicture = folder.write("old.bmp", MakeBmp(full));
+    BmpSpec small;
+    small.width = 4, small.height = 3, small.depth = 24;
+    small.pixelData = PackDibRows(4, 3, 24, std::vector<uint32_t>(12, 0x654321));
+    BmpSpec odd = small;
+    odd.depth = 30000;
+    const Bytes gifWithoutImage = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0, 0, 0, ';'};
+    const Bytes jpegWithoutScan = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 3, 0, 4, 1, 1, 0x11, 0, 0xFF, 0xD9};
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"short.bmp", Prefix(MakeBmp(small), 54 + 12)},
+        {"odd.bmp", MakeBmp(odd)},
+        {"short.tga", Concat({TgaHeader(10, 4, 3, 24, 0x20), Bytes{0x80, 1, 1, 1}})},
+        {"empty.gif", gifWithoutImage},
+        {"empty.jpg", jpegWithoutScan},
+    };
+    for (const Case& c : cases) {
+        ImageList list;
+        LoadImage(oldPicture, list);
+        ASSERT_EQ(list->pixels.size(), 24u);
+        const uint32_t* const storage = list->pixels.data();
+        LoadImage(folder.write(c.name, c.file), list);
+        EXPECT_FALSE(list->invalid) << c.name;
+        EXPECT_EQ(list->pixels.size(), 12u) << c.name;
+        EXPECT_EQ(list->pixels.data(), storage) << c.name;
+        for (uint32_t pixel : list->pixels)
+            EXPECT_NE(pixel, 0x123456u) << c.name;
     }
 }
 

@@ -24,11 +24,11 @@ TEST_F(ImageUnit, StartKeepsTheClipboardFormatName)
 
 TEST_F(ImageUnit, NewImageFrameLinksRecordsWithCreationValues)
 {
-    imageData* list = nullptr;
+    ImageList list;
     imageData* first = NewImageFrame(list);
     imageData* second = NewImageFrame(list);
     imageData* third = NewImageFrame(list);
-    EXPECT_EQ(list, first);
+    EXPECT_EQ(list.first(), first);
     EXPECT_EQ(first->prev, nullptr);
     EXPECT_EQ(first->next, second);
     EXPECT_EQ(second->prev, first);
@@ -43,9 +43,9 @@ TEST_F(ImageUnit, NewImageFrameLinksRecordsWithCreationValues)
     EXPECT_TRUE(third->pixels.empty());
     EXPECT_EQ(third->palette[255], 0u);
     FreeImage(list);
-    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(list.first(), nullptr);
     FreeImage(list); // an empty list is left alone
-    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(list.first(), nullptr);
 }
 
 TEST_F(ImageUnit, SetErrorImageDrawsARedCrossInARedFrame)
@@ -130,11 +130,10 @@ TEST_F(ImageUnit, ExtensionComesFromTheFileNamePartOnly)
     EXPECT_FALSE(decoded.first->invalid);
     EXPECT_EQ(decoded.first->width, 0);
     // A backslash separates folders too, as in names written on Windows.
-    imageData* list = nullptr;
+    ImageList list;
     NewImageFrame(list);
     DecodeByExtension(folder.folder() + "x.bmp\\photo", list, 0, 0);
     EXPECT_FALSE(list->invalid);
-    FreeImage(list);
 }
 
 TEST_F(ImageUnit, JpgNamesInAnyCaseReachTheJpegDecoder)
@@ -150,25 +149,45 @@ TEST_F(ImageUnit, JpgNamesInAnyCaseReachTheJpegDecoder)
     EXPECT_EQ(notDispatched.first->width, 0);
 }
 
+// A list frees its records itself; a copy holds records of its own, linked the same way.
+TEST_F(ImageUnit, ACopiedListHoldsItsOwnRecords)
+{
+    ImageList list;
+    NewImageFrame(list)->width = 1;
+    NewImageFrame(list)->width = 2;
+    list->pixels.assign(3, 9);
+    ImageList copy = list;
+    FreeImage(list);
+    ASSERT_NE(copy.first(), nullptr);
+    EXPECT_EQ(copy->width, 1);
+    EXPECT_EQ(copy->pixels.size(), 3u);
+    ASSERT_NE(copy->next, nullptr);
+    EXPECT_EQ(copy->next->prev, copy.first());
+    EXPECT_EQ(copy->next->width, 2);
+    EXPECT_EQ(copy->next->next, nullptr);
+    ImageList moved = std::move(copy);
+    EXPECT_EQ(copy.first(), nullptr);
+    EXPECT_EQ(moved->next->width, 2);
+}
+
 TEST_F(ImageUnit, LoadImageReusesTheFirstRecordOrCreatesOne)
 {
     const std::string path = folder.write("a.bmp", Bytes(10, 'X'));
-    imageData* list = nullptr;
+    ImageList list;
     LoadImage(path, list);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list.first(), nullptr);
     EXPECT_EQ(list->next, nullptr);
-    imageData* first = list;
+    imageData* first = list.first();
     LoadImage(path, list);
-    EXPECT_EQ(list, first);
+    EXPECT_EQ(list.first(), first);
     EXPECT_EQ(list->next, nullptr);
     FreeImage(list);
 
     // A file that cannot be opened leaves the new record empty.
     LoadImage(folder.folder() + "missing.bmp", list);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list.first(), nullptr);
     EXPECT_FALSE(list->invalid);
     EXPECT_EQ(list->width, 0);
-    FreeImage(list);
 }
 
 } // namespace

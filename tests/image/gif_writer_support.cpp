@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "framework/fwkDataFile.h"
+#include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageGIF.h"
 
@@ -62,17 +62,17 @@ private:
     int filled_ = 0;
 };
 
-Decoded Run(const std::string& name)
+void StartGifUnit()
 {
     static std::once_flag started;
     std::call_once(started, [] { StartImageGIF(); });
-    imageData* list = nullptr;
-    NewImageFrame(list);
-    DecodeGIF(name, list);
-    Decoded result{list->width, list->height, list->invalid, list->bitsPerPixel, list->pixels,
+}
+
+Decoded Result(const ImageList& list)
+{
+    return Decoded{list->width, list->height, list->invalid, list->bitsPerPixel,
+                   std::vector<uint32_t>(list->pixels.begin(), list->pixels.end()),
                    std::vector<uint32_t>(list->palette.begin(), list->palette.end())};
-    FreeImage(list);
-    return result;
 }
 
 } // namespace
@@ -181,12 +181,20 @@ std::vector<uint8_t> WriteGif(const File& file)
 
 Decoded DecodeGifBytes(const std::vector<uint8_t>& bytes)
 {
-    AddMemoryFile("decode-test.gif", bytes);
-    Decoded result = Run("decode-test.gif");
-    ClearMemoryFiles();
-    return result;
+    StartGifUnit();
+    ImageList list;
+    NewImageFrame(list);
+    ImageReader in(bytes);
+    DecodeGIF(in, list);
+    return Result(list);
 }
 
-Decoded DecodeGifFile(const std::string& path) { return Run(path); }
+Decoded DecodeGifFile(const std::string& path)
+{
+    StartGifUnit();
+    ImageList list;
+    LoadImage(path, list);
+    return Result(list);
+}
 
 } // namespace gif_test

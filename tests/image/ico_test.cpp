@@ -113,18 +113,17 @@ TEST_F(IcoDecoder, PictureRangeChoosesTheCallersPicture)
         {1, 9, {1, 2, 3}, false}, {4, 0, {16}, true},
     };
     for (const Case& c : cases) {
-        imageData* list = nullptr;
+        ImageList list;
         NewImageFrame(list);
-        DecodeICO(path, list, c.first, c.last);
+        DecodeByExtension(path, list, c.first, c.last);
         std::vector<int> widths;
-        for (const imageData* r = list; r; r = r->next)
+        for (const imageData* r = list.first(); r; r = r->next)
             widths.push_back(r->width);
         EXPECT_EQ(widths, c.widths) << c.first << ".." << c.last;
         EXPECT_EQ(list->invalid, c.callerInvalid) << c.first << ".." << c.last;
         if (!c.callerInvalid) {
             EXPECT_EQ(list->frameNumber, c.first < 1 ? 1 : c.first);
         }
-        FreeImage(list);
     }
 }
 
@@ -203,12 +202,11 @@ TEST_F(IcoDecoder, AFaultInASkippedPictureMarksTheCallersRecord)
     IconPicture bad = Picture(2, 2, 8, 1);
     bad.depth = 7;
     const std::string path = folder.write("skip.ico", MakeIco({MakeIconDib(bad), MakeIconDib(Picture(2, 2, 8, 2))}));
-    imageData* list = nullptr;
+    ImageList list;
     NewImageFrame(list);
-    DecodeICO(path, list, 2, 0);
+    DecodeByExtension(path, list, 2, 0);
     EXPECT_TRUE(list->invalid);
     EXPECT_EQ(list->next, nullptr);
-    FreeImage(list);
 }
 
 // The limit of 2^27 pixels holds for the list: a picture that would take it above the limit is a

@@ -256,9 +256,11 @@ std::string PictureFolder::write(const std::string& name, const Bytes& bytes) co
     return full;
 }
 
-DecodedList::DecodedList(const std::string& path) { LoadImage(path, first); }
-
-DecodedList::~DecodedList() { FreeImage(first); }
+DecodedList::DecodedList(const std::string& path)
+{
+    LoadImage(path, list);
+    first = list.first();
+}
 
 int DecodedList::count() const
 {

@@ -3,6 +3,7 @@
 // stores them, so a test states a picture and its expected decode side by side.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@
 #include "support/scratch_support.h"
 
 using Bytes = std::vector<uint8_t>;
+
+// A record's pixels against the values a test expects.
+inline bool operator==(const PictureBuffer<uint32_t>& pixels, const std::vector<uint32_t>& values)
+{
+    return std::equal(pixels.begin(), pixels.end(), values.begin(), values.end());
+}
 
 void Put16(Bytes& out, uint32_t value);
 void Put32(Bytes& out, uint32_t value);
@@ -82,12 +89,10 @@ public:
     std::string write(const std::string& name, const Bytes& bytes) const;
 };
 
-// LoadImage on a new list, released by the holder.
+// LoadImage on a new list; first is its first record (null when nothing was created).
 struct DecodedList {
     explicit DecodedList(const std::string& path);
-    ~DecodedList();
-    DecodedList(const DecodedList&) = delete;
-    DecodedList& operator=(const DecodedList&) = delete;
+    ImageList list;
     imageData* first = nullptr;
     int count() const;
     const imageData& at(int index) const; // 0-based

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "framework/fwkDataFile.h"
+#include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageJPG.h"
 
@@ -12,14 +12,10 @@ namespace jpeg_test {
 
 namespace {
 
-Decoded Run(const std::string& name)
+Decoded Result(const ImageList& list)
 {
-    imageData* list = nullptr;
-    NewImageFrame(list);
-    DecodeJPEG(name, list);
-    Decoded result{list->width, list->height, list->invalid, list->bitsPerPixel, list->pixels};
-    FreeImage(list);
-    return result;
+    return Decoded{list->width, list->height, list->invalid, list->bitsPerPixel,
+                   std::vector<uint32_t>(list->pixels.begin(), list->pixels.end())};
 }
 
 } // namespace
@@ -33,16 +29,19 @@ void StartJpegUnit()
 Decoded DecodeJpegBytes(const std::vector<uint8_t>& bytes)
 {
     StartJpegUnit();
-    AddMemoryFile("decode-test.jpg", bytes);
-    Decoded result = Run("decode-test.jpg");
-    ClearMemoryFiles();
-    return result;
+    ImageList list;
+    NewImageFrame(list);
+    ImageReader in(bytes);
+    DecodeJPEG(in, list);
+    return Result(list);
 }
 
 Decoded DecodeJpegFile(const std::string& path)
 {
     StartJpegUnit();
-    return Run(path);
+    ImageList list;
+    LoadImage(path, list);
+    return Result(list);
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path)

@@ -1,5 +1,5 @@
-// Runs the program's JPEG decoder on bytes held in memory (through an in-memory data file) and
-// returns what it left in a fresh record.
+// Runs the program's JPEG decoder on bytes held in memory (through a reader over them) or on a file
+// (through LoadImage), and returns what it left in a fresh record.
 #pragma once
 
 #include <cstdint>

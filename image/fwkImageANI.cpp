@@ -1,25 +1,15 @@
-// Icons and cursors (".ICO", ".CUR") and animated cursors (".ANI"): every picture of the file becomes a
-// record of the caller's list, the first one in the caller's record.
+// Animated cursors (".ANI"): the pictures of every "icon" chunk become records of the list, the first
+// one in the list's first record.
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "framework/fwkText.h"
-#include "image/ImageReader.h"
-#include "image/fwkImage.h"
+#include "image/fwkImageBMP.h"
 #include "image/fwkImageBMPBody.h"
 
 namespace {
 
-constexpr uint32_t kIcoTransparent = 0xFF000000u;
 constexpr uint32_t kAniTransparent = 0x01000000u;
-
-void MarkError(imageData& record, int64_t& allPixels)
-{
-    allPixels -= int64_t(record.pixels.size());
-    SetErrorImage(&record);
-    allPixels += int64_t(record.pixels.size());
-}
 
 bool SameId(const uint8_t* id, const char* text)
 {
@@ -30,7 +20,7 @@ enum class ChunkResult { Done, Fault };
 
 // The icon file inside an ANI "icon" chunk: its pictures are read one after another, without the
 // directory's offsets. The chunk's own record receives the first picture; further pictures are appended.
-ChunkResult DecodeIconChunk(ImageReader& reader, imageData*& list, imageData& chunkRecord, int64_t& allPixels)
+ChunkResult DecodeIconChunk(ImageReader& reader, ImageList& list, imageData& chunkRecord, int64_t& allPixels)
 {
     uint8_t directory[6];
     if (!reader.readExact(directory, 6)) {
@@ -65,76 +55,10 @@ ChunkResult DecodeIconChunk(ImageReader& reader, imageData*& list, imageData& ch
 
 } // namespace
 
-void DecodeICO(const std::string& fileName, imageData*& list, int32_t firstPicture, int32_t lastPicture)
+void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
 {
-    ImageReader reader(fileName);
-    if (!reader.opened())
-        return;
     imageData& caller = *list;
-    int64_t allPixels = ListPixelCount(list);
-
-    uint8_t directory[6];
-    if (!reader.readExact(directory, 6)) {
-        MarkError(caller, allPixels);
-        return;
-    }
-    const int32_t pictures = LoadU16le(directory + 4);
-    std::vector<uint8_t> entries(size_t(pictures) * 16);
-    if (!reader.readExact(entries.data(), int32_t(entries.size()))) {
-        MarkError(caller, allPixels);
-        return;
-    }
-    if (firstPicture < 1)
-        firstPicture = 1;
-    if (lastPicture < 1 || lastPicture > pictures)
-        lastPicture = pictures;
-    if (pictures < firstPicture) {
-        MarkError(caller, allPixels);
-        return;
-    }
-
-    // Pictures before firstPicture are decoded into a scratch record that is dropped at the end.
-    imageData* scratch = nullptr;
-    for (int32_t p = 1; p <= lastPicture; ++p) {
-        imageData* record;
-        if (p < firstPicture) {
-            if (!scratch)
-                scratch = new imageData;
-            record = scratch;
-        } else if (p == firstPicture) {
-            record = &caller;
-        } else {
-            record = NewImageFrame(list);
-        }
-        imageData& faultRecord = record == scratch ? caller : *record;
-        record->frameNumber = p;
-
-        uint8_t header[40];
-        const uint32_t offset = LoadU32le(entries.data() + size_t(p - 1) * 16 + 12);
-        if (!reader.seekTo(offset) || !reader.readExact(header, 40)) {
-            MarkError(faultRecord, allPixels);
-            break;
-        }
-        if (IsPngSignature(header)) {
-            MarkError(*record, allPixels);
-            continue;
-        }
-        if (!DecodeIconPicture(reader, header, *record, kIcoTransparent, allPixels)) {
-            MarkError(faultRecord, allPixels);
-            break;
-        }
-        record->loaded = true;
-    }
-    delete scratch;
-}
-
-void DecodeANI(const std::string& fileName, imageData*& list, int32_t, int32_t)
-{
-    ImageReader reader(fileName);
-    if (!reader.opened())
-        return;
-    imageData& caller = *list;
-    int64_t allPixels = ListPixelCount(list);
+    int64_t allPixels = ListPixelCount(list.first());
 
     uint8_t riff[8];
     if (!reader.readExact(riff, 8) || !SameId(riff, "RIFF")) {
