@@ -162,26 +162,112 @@ __attribute__((target("avx2"))) void TransformAvx2(const int32_t* coefficients, 
     }
 }
 
+// The weights of the 16-bit transform, as pairs of neighbouring frequencies for _mm256_madd_epi16:
+// rowWeights[p] holds (f(2p, x), f(2p + 1, x)) for x = 0..7; columnWeights[y][p] holds
+// (f(2p, y), f(2p + 1, y)) as one 32-bit value to broadcast.
+struct PairedWeights {
+    alignas(32) int16_t rowWeights[4][16];
+    int32_t columnWeights[8][4];
+} paired;
+
+void BuildPairedWeights()
+{
+    for (int p = 0; p < 4; ++p) {
+        for (int i = 0; i < 8; ++i) {
+            paired.rowWeights[p][2 * i] = int16_t(tables.factor[2 * p][i]);
+            paired.rowWeights[p][2 * i + 1] = int16_t(tables.factor[2 * p + 1][i]);
+            paired.columnWeights[i][p] = int32_t(uint32_t(uint16_t(tables.factor[2 * p][i])) |
+                                                 uint32_t(uint16_t(tables.factor[2 * p + 1][i])) << 16);
+        }
+    }
+}
+
+// The transform with 16-bit products, for blocks whose coefficients stay within +-2048. F(0, 0)
+// weighs 70 * 70 on every sample, so it is added at the end and the row sums of the other
+// coefficients are usually small enough for 16 bits too; false (nothing written) when they are not.
+// Every product and partial sum is exact in 32 bits, so the result is the same as the other forms.
+__attribute__((target("avx2"))) bool TransformPairedAvx2(const __m256i* rows, uint32_t rowMask, int32_t* out,
+                                                         ptrdiff_t stride)
+{
+    // The coefficients as 16-bit pairs (F(v, 2p), F(v, 2p + 1)), four 32-bit values per row.
+    alignas(32) int32_t pairs[32];
+    for (int v = 0; v < 8; v += 2) {
+        const __m256i packed = _mm256_packs_epi32(rows[v], rows[v + 1]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + v * 4), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    const int32_t dc = int16_t(uint16_t(uint32_t(pairs[0]) & 0xFFFF));
+    pairs[0] &= int32_t(0xFFFF0000u);
+    const __m256i weights[4] = {
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(paired.rowWeights[0])),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(paired.rowWeights[1])),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(paired.rowWeights[2])),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(paired.rowWeights[3])),
+    };
+    // Row sums over u, then their fit in 16 bits: |sum| <= 32767 when sum + 32768 has no bits above 16.
+    __m256i sums[8];
+    __m256i outside = _mm256_setzero_si256();
+    for (int v = 0; v < 8; ++v) {
+        if (!(rowMask & (1u << v))) {
+            sums[v] = _mm256_setzero_si256();
+            continue;
+        }
+        const int32_t* f = pairs + v * 4;
+        const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(_mm256_set1_epi32(f[0]), weights[0]),
+                                             _mm256_madd_epi16(_mm256_set1_epi32(f[1]), weights[1]));
+        const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_set1_epi32(f[2]), weights[2]),
+                                              _mm256_madd_epi16(_mm256_set1_epi32(f[3]), weights[3]));
+        sums[v] = _mm256_add_epi32(low, high);
+        outside = _mm256_or_si256(outside, _mm256_add_epi32(sums[v], _mm256_set1_epi32(32768)));
+    }
+    if (!_mm256_testz_si256(outside, _mm256_set1_epi32(int32_t(0xFFFF0000u))))
+        return false;
+    // The row sums of rows 2q and 2q + 1 side by side as 16-bit pairs.
+    __m256i rowPairs[4];
+    int pairCount = 0;
+    int pairIndex[4];
+    for (int q = 0; q < 4; ++q) {
+        if (!(rowMask & (3u << (2 * q))))
+            continue;
+        rowPairs[pairCount] = _mm256_blend_epi16(sums[2 * q], _mm256_slli_epi32(sums[2 * q + 1], 16), 0xAA);
+        pairIndex[pairCount++] = q;
+    }
+    const __m256i dcTerm = _mm256_set1_epi32(4900 * dc);
+    for (int y = 0; y < 8; ++y) {
+        __m256i column = dcTerm;
+        for (int i = 0; i < pairCount; ++i)
+            column = _mm256_add_epi32(
+                column, _mm256_madd_epi16(rowPairs[i], _mm256_set1_epi32(paired.columnWeights[y][pairIndex[i]])));
+        const __m256i samples = _mm256_add_epi32(Divide40000(column), _mm256_set1_epi32(128));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + y * stride), samples);
+    }
+    return true;
+}
+
 // Looks at the block first: empty rows are skipped, a lone F(0, 0) fills the block, and blocks
 // whose coefficients all stay within +-2048 (the sums then fit 32 bits) take the vector transform.
 __attribute__((target("avx2"))) void TransformBlockAvx2(const int32_t* coefficients, int32_t* out, ptrdiff_t stride)
 {
     uint32_t rowMask = 0;
+    __m256i rows[8];
     __m256i large = _mm256_setzero_si256();
     for (int v = 0; v < 8; ++v) {
-        const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + v * 8));
-        if (!_mm256_testz_si256(row, row))
+        rows[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + v * 8));
+        if (!_mm256_testz_si256(rows[v], rows[v]))
             rowMask |= 1u << v;
-        large = _mm256_or_si256(large, _mm256_abs_epi32(row));
+        large = _mm256_or_si256(large, _mm256_abs_epi32(rows[v]));
     }
     if (rowMask == 0)
         return Fill(128, out, stride);
-    if (rowMask == 1 && _mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients)),
-                                           _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1)))
+    const bool acInRowZero = !_mm256_testz_si256(rows[0], _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1));
+    if (rowMask == 1 && !acInRowZero)
         return FillDcOnly(coefficients[0], out, stride);
     // |F| < 2048 for all 64 coefficients keeps their sum below kExactIn32Bits.
-    if (_mm256_testz_si256(large, _mm256_set1_epi32(~2047)))
+    if (_mm256_testz_si256(large, _mm256_set1_epi32(~2047))) {
+        // Row 0 counts for the 16-bit row sums only when it holds more than F(0, 0).
+        if (TransformPairedAvx2(rows, acInRowZero ? rowMask : rowMask & ~1u, out, stride))
+            return;
         return TransformAvx2(coefficients, rowMask, out, stride);
+    }
     TransformSeparable<int64_t>(coefficients, rowMask, out, stride);
 }
 #endif
@@ -212,6 +298,9 @@ void BuildReconstructionTables()
         }
     }
     BuildColourTables();
+#ifdef ZEB_JPEG_AVX2
+    BuildPairedWeights();
+#endif
     UseVectorKernels(true);
 }
 
