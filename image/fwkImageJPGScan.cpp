@@ -1,6 +1,7 @@
 #include "image/fwkImageJPGScan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "image/fwkImageJPGTransform.h"
@@ -26,8 +27,17 @@ struct Component {
     const HuffmanTable* ac = nullptr;
     const uint16_t* quant = nullptr;
     std::vector<int32_t> samples; // the component's blocks of one MCU, h * 8 by v * 8
+    int32_t blockOffset[4] = {};  // where each block of the MCU starts in samples
     Plane plane;
 };
+
+// Sixteen-byte stores: a library fill of this size is a string instruction with a slow start.
+void ClearBlock(int32_t* coefficients)
+{
+    static constexpr int32_t kZero[4] = {};
+    for (int i = 0; i < 64; i += 4)
+        std::memcpy(coefficients + i, kZero, sizeof kZero);
+}
 
 struct ScanState {
     int32_t predictor[3] = {0, 0, 0};
@@ -133,6 +143,34 @@ private:
     };
 
     uint64_t consumed() const { return pushed_ * 8 - uint64_t(bits_); }
+
+    // The common case of a refill: the next eight bytes are at hand and none is 0xFF, so as many
+    // of them as fit are appended at once. False when the bytes need the byte-by-byte reading.
+    __attribute__((always_inline)) bool takeWholeBytes(uint64_t& acc, int& bits)
+    {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (rawPosition_ + 8 > rawLength_ || faulted_)
+            return false;
+        uint64_t word;
+        std::memcpy(&word, raw_.data() + rawPosition_, 8);
+        const uint64_t inverted = ~word; // a 0xFF byte is a zero byte here
+        if ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u)
+            return false;
+        const int count = (64 - bits) >> 3; // at least one, as bits <= 56
+        const uint64_t next = __builtin_bswap64(word) >> (64 - 8 * count);
+        acc |= next << (64 - bits - 8 * count);
+        bits += 8 * count;
+        const int64_t end = rawBase_ + int64_t(rawPosition_);
+        for (int i = 1; i <= count; ++i)
+            rawEnd_[pushed_++ & 15] = end + i;
+        rawPosition_ += size_t(count);
+        return true;
+#else
+        (void)acc;
+        (void)bits;
+        return false;
+#endif
+    }
 
     struct BitBuffer {
         uint64_t acc;
@@ -244,6 +282,8 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     int bits = bits_;
     const auto refill = [&]() __attribute__((always_inline)) {
         const uint8_t* raw = raw_.data();
+        if (takeWholeBytes(acc, bits))
+            return;
         while (bits <= 56) {
             if (rawPosition_ < rawLength_ && raw[rawPosition_] != 0xFF && !faulted_) {
                 acc |= uint64_t(raw[rawPosition_++]) << (56 - bits);
@@ -378,6 +418,8 @@ void DecodeScan(ByteSource& in, const ScanSetup& setup, imageData& record)
         component.plane.stride = component.h * 8;
         component.plane.repeatX = hMax / component.h;
         component.plane.repeatY = vMax / component.v;
+        for (int32_t block = 0; block < component.h * component.v; ++block)
+            component.blockOffset[block] = (block / component.h) * 8 * component.plane.stride + (block % component.h) * 8;
     }
 
     EntropyReader reader(in);
@@ -397,12 +439,11 @@ void DecodeScan(ByteSource& in, const ScanSetup& setup, imageData& record)
             for (int32_t block = 0; block < component.h * component.v; ++block) {
                 if (state.done)
                     return;
-                std::fill_n(coefficients, 64, 0);
+                ClearBlock(coefficients);
                 if (!reader.decodeBlock(component, state.predictor[i], state, coefficients))
                     return;
-                int32_t* out = component.samples.data() + (block / component.h) * 8 * component.plane.stride +
-                               (block % component.h) * 8;
-                TransformBlock(coefficients, out, component.plane.stride);
+                TransformBlock(coefficients, component.samples.data() + component.blockOffset[block],
+                               component.plane.stride);
             }
         }
 

@@ -221,22 +221,19 @@ __attribute__((target("avx2"))) bool TransformPairedAvx2(const __m256i* rows, ui
     }
     if (!_mm256_testz_si256(outside, _mm256_set1_epi32(int32_t(0xFFFF0000u))))
         return false;
-    // The row sums of rows 2q and 2q + 1 side by side as 16-bit pairs.
+    // The row sums of rows 2q and 2q + 1 side by side as 16-bit pairs. Empty rows cost less as
+    // zeros than as branches.
     __m256i rowPairs[4];
-    int pairCount = 0;
-    int pairIndex[4];
-    for (int q = 0; q < 4; ++q) {
-        if (!(rowMask & (3u << (2 * q))))
-            continue;
-        rowPairs[pairCount] = _mm256_blend_epi16(sums[2 * q], _mm256_slli_epi32(sums[2 * q + 1], 16), 0xAA);
-        pairIndex[pairCount++] = q;
-    }
+    for (int q = 0; q < 4; ++q)
+        rowPairs[q] = _mm256_blend_epi16(sums[2 * q], _mm256_slli_epi32(sums[2 * q + 1], 16), 0xAA);
     const __m256i dcTerm = _mm256_set1_epi32(4900 * dc);
     for (int y = 0; y < 8; ++y) {
-        __m256i column = dcTerm;
-        for (int i = 0; i < pairCount; ++i)
-            column = _mm256_add_epi32(
-                column, _mm256_madd_epi16(rowPairs[i], _mm256_set1_epi32(paired.columnWeights[y][pairIndex[i]])));
+        const int32_t* w = paired.columnWeights[y];
+        const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(rowPairs[0], _mm256_set1_epi32(w[0])),
+                                             _mm256_madd_epi16(rowPairs[1], _mm256_set1_epi32(w[1])));
+        const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(rowPairs[2], _mm256_set1_epi32(w[2])),
+                                              _mm256_madd_epi16(rowPairs[3], _mm256_set1_epi32(w[3])));
+        const __m256i column = _mm256_add_epi32(dcTerm, _mm256_add_epi32(low, high));
         const __m256i samples = _mm256_add_epi32(Divide40000(column), _mm256_set1_epi32(128));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + y * stride), samples);
     }
@@ -438,6 +435,16 @@ __attribute__((target("avx2"))) Quotient FloorDivide(__m256i n, int32_t divisor)
     return {quotient, remainder};
 }
 
+// The float estimate alone, for values below 2^22 in magnitude: it is then exact except at exact
+// multiples of the divisor, where it may be one too small. Both cases leave a remainder of 0 or
+// divisor, which marks the lane as halfway, so the quotient is never used there.
+__attribute__((target("avx2"))) Quotient FloorDivideSmall(__m256i n, int32_t divisor)
+{
+    const __m256i quotient = _mm256_cvttps_epi32(_mm256_floor_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / float(divisor)))));
+    return {quotient, _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, _mm256_set1_epi32(divisor)))};
+}
+
 // The same terms as MakeTerm for eight chroma samples; lanes that need the double arithmetic are
 // set in the returned mask.
 __attribute__((target("avx2"))) __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __m256i& red, __m256i& green,
@@ -450,9 +457,9 @@ __attribute__((target("avx2"))) __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __
     const __m256i inside = _mm256_and_si256(
         _mm256_and_si256(_mm256_cmpgt_epi32(blueDifference, low), _mm256_cmpgt_epi32(high, blueDifference)),
         _mm256_and_si256(_mm256_cmpgt_epi32(redDifference, low), _mm256_cmpgt_epi32(high, redDifference)));
-    const Quotient r = FloorDivide(
+    const Quotient r = FloorDivideSmall(
         _mm256_add_epi32(_mm256_mullo_epi32(redDifference, _mm256_set1_epi32(1402)), _mm256_set1_epi32(500)), 1000);
-    const Quotient b = FloorDivide(
+    const Quotient b = FloorDivideSmall(
         _mm256_add_epi32(_mm256_mullo_epi32(blueDifference, _mm256_set1_epi32(1772)), _mm256_set1_epi32(500)), 1000);
     const Quotient g = FloorDivide(
         _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(blueDifference, _mm256_set1_epi32(34414)),
@@ -463,9 +470,11 @@ __attribute__((target("avx2"))) __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __
     green = g.quotient;
     blue = b.quotient;
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i halfway = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(r.remainder, zero),
-                                                            _mm256_cmpeq_epi32(b.remainder, zero)),
-                                            _mm256_cmpeq_epi32(g.remainder, zero));
+    const __m256i thousand = _mm256_set1_epi32(1000);
+    const __m256i halfway = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(r.remainder, zero), _mm256_cmpeq_epi32(r.remainder, thousand)),
+                        _mm256_or_si256(_mm256_cmpeq_epi32(b.remainder, zero), _mm256_cmpeq_epi32(b.remainder, thousand))),
+        _mm256_cmpeq_epi32(g.remainder, zero));
     return _mm256_or_si256(halfway, _mm256_andnot_si256(inside, _mm256_set1_epi32(-1)));
 }
 
@@ -486,6 +495,38 @@ __attribute__((target("avx2"))) __m256i LoadTerms(const int32_t* terms)
 
 // ConvertShared eight pixels at a time. False (nothing to trust in out yet) when the MCU has a
 // halfway term, a luma value outside the table range, or a row that is not a multiple of eight.
+// One chroma sample per pixel: the terms are used as soon as they are made. Pixels may be written
+// before a lane turns out to need the double arithmetic; the caller then writes the MCU again.
+__attribute__((target("avx2"))) bool ConvertFullAvx2(const Plane& luma, const Plane& blue, const Plane& red,
+                                                     int32_t rows, int32_t columns, uint32_t* out, int32_t outStride)
+{
+    if (columns % 8 != 0)
+        return false;
+    const __m256i low = _mm256_set1_epi32(-kLumaRange - 1);
+    const __m256i high = _mm256_set1_epi32(kLumaRange - 1);
+    __m256i exact = _mm256_setzero_si256();
+    for (int32_t y = 0; y < rows; ++y) {
+        const int32_t* lumaRow = luma.samples + y * luma.stride;
+        const int32_t* blueRow = blue.samples + y * blue.stride;
+        const int32_t* redRow = red.samples + y * red.stride;
+        uint32_t* o = out + ptrdiff_t(y) * outStride;
+        for (int32_t x = 0; x < columns; x += 8) {
+            const __m256i cb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blueRow + x));
+            const __m256i cr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(redRow + x));
+            const __m256i yv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lumaRow + x));
+            __m256i rt, gt, bt;
+            exact = _mm256_or_si256(exact, MakeTermsAvx2(cb, cr, rt, gt, bt));
+            exact = _mm256_or_si256(exact, _mm256_or_si256(_mm256_cmpgt_epi32(low, yv), _mm256_cmpgt_epi32(yv, high)));
+            const __m256i r = Limit8(_mm256_add_epi32(yv, rt));
+            const __m256i g = Limit8(_mm256_sub_epi32(yv, gt));
+            const __m256i b = Limit8(_mm256_add_epi32(yv, bt));
+            const __m256i pixels = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), pixels);
+        }
+    }
+    return _mm256_testz_si256(exact, exact);
+}
+
 template <int RepeatX, int RepeatY>
 __attribute__((target("avx2"))) bool ConvertSharedAvx2(const Plane& luma, const Plane& blue, const Plane& red,
                                                        int32_t rows, int32_t columns, uint32_t* out,
@@ -540,8 +581,14 @@ void ConvertSharedBest(const Plane& luma, const Plane& blue, const Plane& red, i
                        uint32_t* out, int32_t outStride)
 {
 #ifdef ZEB_JPEG_AVX2
-    if (vectorKernels && ConvertSharedAvx2<RepeatX, RepeatY>(luma, blue, red, rows, columns, out, outStride))
-        return;
+    if (vectorKernels) {
+        if constexpr (RepeatX == 1 && RepeatY == 1) {
+            if (ConvertFullAvx2(luma, blue, red, rows, columns, out, outStride))
+                return;
+        } else if (ConvertSharedAvx2<RepeatX, RepeatY>(luma, blue, red, rows, columns, out, outStride)) {
+            return;
+        }
+    }
 #endif
     ConvertShared<RepeatX, RepeatY>(luma, blue, red, rows, columns, out, outStride);
 }
