@@ -78,7 +78,7 @@ public:
             if (rawPosition_ < rawLength_ && raw_[rawPosition_] != 0xFF && !faulted_) {
                 acc_ |= uint64_t(raw_[rawPosition_++]) << (56 - bits_);
                 bits_ += 8;
-                rawEnd_[pushed_++ & 15] = rawBase_ + int64_t(rawPosition_);
+                ++pushed_;
                 continue;
             }
             push(false);
@@ -108,6 +108,7 @@ public:
     // byte. Returns the markers met on that byte.
     uint8_t restart()
     {
+        recordPlainBytes();
         const int64_t resume = rawEnd_[(consumed() / 8) & 15];
         if (resume >= rawBase_ && resume <= rawBase_ + int64_t(rawLength_)) {
             rawPosition_ = size_t(resume - rawBase_);
@@ -120,6 +121,7 @@ public:
         acc_ = 0;
         bits_ = 0;
         pushed_ = 0;
+        plainFrom_ = 0;
         events_.clear();
         eventHead_ = 0;
         nextEvent_ = kNoEvent;
@@ -160,9 +162,7 @@ private:
         const uint64_t next = __builtin_bswap64(word) >> (64 - 8 * count);
         acc |= next << (64 - bits - 8 * count);
         bits += 8 * count;
-        const int64_t end = rawBase_ + int64_t(rawPosition_);
-        for (int i = 1; i <= count; ++i)
-            rawEnd_[pushed_++ & 15] = end + i;
+        pushed_ += uint64_t(count);
         rawPosition_ += size_t(count);
         return true;
 #else
@@ -199,6 +199,7 @@ private:
     // the scan as soon as it is due.
     void push(bool scanStart)
     {
+        recordPlainBytes();
         uint8_t flags = 0;
         int value = 0;
         while (!faulted_) {
@@ -240,6 +241,19 @@ private:
             nextEvent_ = std::min(nextEvent_, pushed_ * 8);
         }
         ++pushed_;
+        // Plain bytes that follow take one file byte each.
+        plainBase_ = rawBase_ + int64_t(rawPosition_) - int64_t(pushed_);
+        plainFrom_ = pushed_;
+    }
+
+    // The positions of the plain data bytes appended since the last push(), which the fast paths
+    // do not write one by one: byte i of them ends at plainBase_ + i + 1.
+    void recordPlainBytes()
+    {
+        const uint64_t from = std::max(plainFrom_, pushed_ > 16 ? pushed_ - 16 : 0);
+        for (uint64_t i = from; i < pushed_; ++i)
+            rawEnd_[i & 15] = plainBase_ + int64_t(i) + 1;
+        plainFrom_ = pushed_;
     }
 
     uint8_t takeEvents()
@@ -267,6 +281,8 @@ private:
     int bits_ = 0;             // how many of them are valid
     uint64_t pushed_ = 0;      // data bytes appended since the scan or the last restart
     int64_t rawEnd_[16] = {};  // file position after each of the last 16 data bytes
+    int64_t plainBase_ = 0;    // see recordPlainBytes
+    uint64_t plainFrom_ = 0;   // the first data byte whose position rawEnd_ does not hold yet
     std::vector<Event> events_;
     size_t eventHead_ = 0;
     uint64_t nextEvent_ = kNoEvent;
@@ -288,7 +304,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             if (rawPosition_ < rawLength_ && raw[rawPosition_] != 0xFF && !faulted_) {
                 acc |= uint64_t(raw[rawPosition_++]) << (56 - bits);
                 bits += 8;
-                rawEnd_[pushed_++ & 15] = rawBase_ + int64_t(rawPosition_);
+                ++pushed_;
                 continue;
             }
             const BitBuffer buffer = pushSlowly({acc, bits});

@@ -447,7 +447,7 @@ __attribute__((target("avx2"))) Quotient FloorDivideSmall(__m256i n, int32_t div
 
 // The same terms as MakeTerm for eight chroma samples; lanes that need the double arithmetic are
 // set in the returned mask.
-__attribute__((target("avx2"))) __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __m256i& red, __m256i& green,
+__attribute__((target("avx2"), always_inline)) inline __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __m256i& red, __m256i& green,
                                                      __m256i& blue)
 {
     const __m256i blueDifference = _mm256_sub_epi32(cb, _mm256_set1_epi32(128));
