@@ -1,6 +1,7 @@
 #include "image/fwkImageJPGScan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "image/fwkImageJPGTransform.h"
@@ -26,8 +27,17 @@ struct Component {
     const HuffmanTable* ac = nullptr;
     const uint16_t* quant = nullptr;
     std::vector<int32_t> samples; // the component's blocks of one MCU, h * 8 by v * 8
+    int32_t blockOffset[4] = {};  // where each block of the MCU starts in samples
     Plane plane;
 };
+
+// Sixteen-byte stores: a library fill of this size is a string instruction with a slow start.
+void ClearBlock(int32_t* coefficients)
+{
+    static constexpr int32_t kZero[4] = {};
+    for (int i = 0; i < 64; i += 4)
+        std::memcpy(coefficients + i, kZero, sizeof kZero);
+}
 
 struct ScanState {
     int32_t predictor[3] = {0, 0, 0};
@@ -68,7 +78,7 @@ public:
             if (rawPosition_ < rawLength_ && raw_[rawPosition_] != 0xFF && !faulted_) {
                 acc_ |= uint64_t(raw_[rawPosition_++]) << (56 - bits_);
                 bits_ += 8;
-                rawEnd_[pushed_++ & 15] = rawBase_ + int64_t(rawPosition_);
+                ++pushed_;
                 continue;
             }
             push(false);
@@ -98,6 +108,7 @@ public:
     // byte. Returns the markers met on that byte.
     uint8_t restart()
     {
+        recordPlainBytes();
         const int64_t resume = rawEnd_[(consumed() / 8) & 15];
         if (resume >= rawBase_ && resume <= rawBase_ + int64_t(rawLength_)) {
             rawPosition_ = size_t(resume - rawBase_);
@@ -110,6 +121,7 @@ public:
         acc_ = 0;
         bits_ = 0;
         pushed_ = 0;
+        plainFrom_ = 0;
         events_.clear();
         eventHead_ = 0;
         nextEvent_ = kNoEvent;
@@ -133,6 +145,32 @@ private:
     };
 
     uint64_t consumed() const { return pushed_ * 8 - uint64_t(bits_); }
+
+    // The common case of a refill: the next eight bytes are at hand and none is 0xFF, so as many
+    // of them as fit are appended at once. False when the bytes need the byte-by-byte reading.
+    __attribute__((always_inline)) bool takeWholeBytes(uint64_t& acc, int& bits)
+    {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (rawPosition_ + 8 > rawLength_ || faulted_)
+            return false;
+        uint64_t word;
+        std::memcpy(&word, raw_.data() + rawPosition_, 8);
+        const uint64_t inverted = ~word; // a 0xFF byte is a zero byte here
+        if ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u)
+            return false;
+        const int count = (64 - bits) >> 3; // at least one, as bits <= 56
+        const uint64_t next = __builtin_bswap64(word) >> (64 - 8 * count);
+        acc |= next << (64 - bits - 8 * count);
+        bits += 8 * count;
+        pushed_ += uint64_t(count);
+        rawPosition_ += size_t(count);
+        return true;
+#else
+        (void)acc;
+        (void)bits;
+        return false;
+#endif
+    }
 
     struct BitBuffer {
         uint64_t acc;
@@ -161,6 +199,7 @@ private:
     // the scan as soon as it is due.
     void push(bool scanStart)
     {
+        recordPlainBytes();
         uint8_t flags = 0;
         int value = 0;
         while (!faulted_) {
@@ -202,6 +241,19 @@ private:
             nextEvent_ = std::min(nextEvent_, pushed_ * 8);
         }
         ++pushed_;
+        // Plain bytes that follow take one file byte each.
+        plainBase_ = rawBase_ + int64_t(rawPosition_) - int64_t(pushed_);
+        plainFrom_ = pushed_;
+    }
+
+    // The positions of the plain data bytes appended since the last push(), which the fast paths
+    // do not write one by one: byte i of them ends at plainBase_ + i + 1.
+    void recordPlainBytes()
+    {
+        const uint64_t from = std::max(plainFrom_, pushed_ > 16 ? pushed_ - 16 : 0);
+        for (uint64_t i = from; i < pushed_; ++i)
+            rawEnd_[i & 15] = plainBase_ + int64_t(i) + 1;
+        plainFrom_ = pushed_;
     }
 
     uint8_t takeEvents()
@@ -229,6 +281,8 @@ private:
     int bits_ = 0;             // how many of them are valid
     uint64_t pushed_ = 0;      // data bytes appended since the scan or the last restart
     int64_t rawEnd_[16] = {};  // file position after each of the last 16 data bytes
+    int64_t plainBase_ = 0;    // see recordPlainBytes
+    uint64_t plainFrom_ = 0;   // the first data byte whose position rawEnd_ does not hold yet
     std::vector<Event> events_;
     size_t eventHead_ = 0;
     uint64_t nextEvent_ = kNoEvent;
@@ -244,11 +298,13 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     int bits = bits_;
     const auto refill = [&]() __attribute__((always_inline)) {
         const uint8_t* raw = raw_.data();
+        if (takeWholeBytes(acc, bits))
+            return;
         while (bits <= 56) {
             if (rawPosition_ < rawLength_ && raw[rawPosition_] != 0xFF && !faulted_) {
                 acc |= uint64_t(raw[rawPosition_++]) << (56 - bits);
                 bits += 8;
-                rawEnd_[pushed_++ & 15] = rawBase_ + int64_t(rawPosition_);
+                ++pushed_;
                 continue;
             }
             const BitBuffer buffer = pushSlowly({acc, bits});
@@ -378,6 +434,8 @@ void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
         component.plane.stride = component.h * 8;
         component.plane.repeatX = hMax / component.h;
         component.plane.repeatY = vMax / component.v;
+        for (int32_t block = 0; block < component.h * component.v; ++block)
+            component.blockOffset[block] = (block / component.h) * 8 * component.plane.stride + (block % component.h) * 8;
     }
 
     EntropyReader reader(in);
@@ -397,12 +455,11 @@ void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
             for (int32_t block = 0; block < component.h * component.v; ++block) {
                 if (state.done)
                     return;
-                std::fill_n(coefficients, 64, 0);
+                ClearBlock(coefficients);
                 if (!reader.decodeBlock(component, state.predictor[i], state, coefficients))
                     return;
-                int32_t* out = component.samples.data() + (block / component.h) * 8 * component.plane.stride +
-                               (block % component.h) * 8;
-                TransformBlock(coefficients, out, component.plane.stride);
+                TransformBlock(coefficients, component.samples.data() + component.blockOffset[block],
+                               component.plane.stride);
             }
         }
 

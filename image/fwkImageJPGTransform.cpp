@@ -162,26 +162,109 @@ __attribute__((target("avx2"))) void TransformAvx2(const int32_t* coefficients, 
     }
 }
 
+// The weights of the 16-bit transform, as pairs of neighbouring frequencies for _mm256_madd_epi16:
+// rowWeights[p] holds (f(2p, x), f(2p + 1, x)) for x = 0..7; columnWeights[y][p] holds
+// (f(2p, y), f(2p + 1, y)) as one 32-bit value to broadcast.
+struct PairedWeights {
+    alignas(32) int16_t rowWeights[4][16];
+    int32_t columnWeights[8][4];
+} paired;
+
+void BuildPairedWeights()
+{
+    for (int p = 0; p < 4; ++p) {
+        for (int i = 0; i < 8; ++i) {
+            paired.rowWeights[p][2 * i] = int16_t(tables.factor[2 * p][i]);
+            paired.rowWeights[p][2 * i + 1] = int16_t(tables.factor[2 * p + 1][i]);
+            paired.columnWeights[i][p] = int32_t(uint32_t(uint16_t(tables.factor[2 * p][i])) |
+                                                 uint32_t(uint16_t(tables.factor[2 * p + 1][i])) << 16);
+        }
+    }
+}
+
+// The transform with 16-bit products, for blocks whose coefficients stay within +-2048. F(0, 0)
+// weighs 70 * 70 on every sample, so it is added at the end and the row sums of the other
+// coefficients are usually small enough for 16 bits too; false (nothing written) when they are not.
+// Every product and partial sum is exact in 32 bits, so the result is the same as the other forms.
+__attribute__((target("avx2"))) bool TransformPairedAvx2(const __m256i* rows, uint32_t rowMask, int32_t* out,
+                                                         ptrdiff_t stride)
+{
+    // The coefficients as 16-bit pairs (F(v, 2p), F(v, 2p + 1)), four 32-bit values per row.
+    alignas(32) int32_t pairs[32];
+    for (int v = 0; v < 8; v += 2) {
+        const __m256i packed = _mm256_packs_epi32(rows[v], rows[v + 1]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + v * 4), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    const int32_t dc = int16_t(uint16_t(uint32_t(pairs[0]) & 0xFFFF));
+    pairs[0] &= int32_t(0xFFFF0000u);
+    const __m256i weights[4] = {
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(paired.rowWeights[0])),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(paired.rowWeights[1])),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(paired.rowWeights[2])),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(paired.rowWeights[3])),
+    };
+    // Row sums over u, then their fit in 16 bits: |sum| <= 32767 when sum + 32768 has no bits above 16.
+    __m256i sums[8];
+    __m256i outside = _mm256_setzero_si256();
+    for (int v = 0; v < 8; ++v) {
+        if (!(rowMask & (1u << v))) {
+            sums[v] = _mm256_setzero_si256();
+            continue;
+        }
+        const int32_t* f = pairs + v * 4;
+        const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(_mm256_set1_epi32(f[0]), weights[0]),
+                                             _mm256_madd_epi16(_mm256_set1_epi32(f[1]), weights[1]));
+        const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_set1_epi32(f[2]), weights[2]),
+                                              _mm256_madd_epi16(_mm256_set1_epi32(f[3]), weights[3]));
+        sums[v] = _mm256_add_epi32(low, high);
+        outside = _mm256_or_si256(outside, _mm256_add_epi32(sums[v], _mm256_set1_epi32(32768)));
+    }
+    if (!_mm256_testz_si256(outside, _mm256_set1_epi32(int32_t(0xFFFF0000u))))
+        return false;
+    // The row sums of rows 2q and 2q + 1 side by side as 16-bit pairs. Empty rows cost less as
+    // zeros than as branches.
+    __m256i rowPairs[4];
+    for (int q = 0; q < 4; ++q)
+        rowPairs[q] = _mm256_blend_epi16(sums[2 * q], _mm256_slli_epi32(sums[2 * q + 1], 16), 0xAA);
+    const __m256i dcTerm = _mm256_set1_epi32(4900 * dc);
+    for (int y = 0; y < 8; ++y) {
+        const int32_t* w = paired.columnWeights[y];
+        const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(rowPairs[0], _mm256_set1_epi32(w[0])),
+                                             _mm256_madd_epi16(rowPairs[1], _mm256_set1_epi32(w[1])));
+        const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(rowPairs[2], _mm256_set1_epi32(w[2])),
+                                              _mm256_madd_epi16(rowPairs[3], _mm256_set1_epi32(w[3])));
+        const __m256i column = _mm256_add_epi32(dcTerm, _mm256_add_epi32(low, high));
+        const __m256i samples = _mm256_add_epi32(Divide40000(column), _mm256_set1_epi32(128));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + y * stride), samples);
+    }
+    return true;
+}
+
 // Looks at the block first: empty rows are skipped, a lone F(0, 0) fills the block, and blocks
 // whose coefficients all stay within +-2048 (the sums then fit 32 bits) take the vector transform.
 __attribute__((target("avx2"))) void TransformBlockAvx2(const int32_t* coefficients, int32_t* out, ptrdiff_t stride)
 {
     uint32_t rowMask = 0;
+    __m256i rows[8];
     __m256i large = _mm256_setzero_si256();
     for (int v = 0; v < 8; ++v) {
-        const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + v * 8));
-        if (!_mm256_testz_si256(row, row))
+        rows[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + v * 8));
+        if (!_mm256_testz_si256(rows[v], rows[v]))
             rowMask |= 1u << v;
-        large = _mm256_or_si256(large, _mm256_abs_epi32(row));
+        large = _mm256_or_si256(large, _mm256_abs_epi32(rows[v]));
     }
     if (rowMask == 0)
         return Fill(128, out, stride);
-    if (rowMask == 1 && _mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients)),
-                                           _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1)))
+    const bool acInRowZero = !_mm256_testz_si256(rows[0], _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1));
+    if (rowMask == 1 && !acInRowZero)
         return FillDcOnly(coefficients[0], out, stride);
     // |F| < 2048 for all 64 coefficients keeps their sum below kExactIn32Bits.
-    if (_mm256_testz_si256(large, _mm256_set1_epi32(~2047)))
+    if (_mm256_testz_si256(large, _mm256_set1_epi32(~2047))) {
+        // Row 0 counts for the 16-bit row sums only when it holds more than F(0, 0).
+        if (TransformPairedAvx2(rows, acInRowZero ? rowMask : rowMask & ~1u, out, stride))
+            return;
         return TransformAvx2(coefficients, rowMask, out, stride);
+    }
     TransformSeparable<int64_t>(coefficients, rowMask, out, stride);
 }
 #endif
@@ -212,6 +295,9 @@ void BuildReconstructionTables()
         }
     }
     BuildColourTables();
+#ifdef ZEB_JPEG_AVX2
+    BuildPairedWeights();
+#endif
     UseVectorKernels(true);
 }
 
@@ -349,9 +435,19 @@ __attribute__((target("avx2"))) Quotient FloorDivide(__m256i n, int32_t divisor)
     return {quotient, remainder};
 }
 
+// The float estimate alone, for values below 2^22 in magnitude: it is then exact except at exact
+// multiples of the divisor, where it may be one too small. Both cases leave a remainder of 0 or
+// divisor, which marks the lane as halfway, so the quotient is never used there.
+__attribute__((target("avx2"))) Quotient FloorDivideSmall(__m256i n, int32_t divisor)
+{
+    const __m256i quotient = _mm256_cvttps_epi32(_mm256_floor_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / float(divisor)))));
+    return {quotient, _mm256_sub_epi32(n, _mm256_mullo_epi32(quotient, _mm256_set1_epi32(divisor)))};
+}
+
 // The same terms as MakeTerm for eight chroma samples; lanes that need the double arithmetic are
 // set in the returned mask.
-__attribute__((target("avx2"))) __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __m256i& red, __m256i& green,
+__attribute__((target("avx2"), always_inline)) inline __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __m256i& red, __m256i& green,
                                                      __m256i& blue)
 {
     const __m256i blueDifference = _mm256_sub_epi32(cb, _mm256_set1_epi32(128));
@@ -361,9 +457,9 @@ __attribute__((target("avx2"))) __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __
     const __m256i inside = _mm256_and_si256(
         _mm256_and_si256(_mm256_cmpgt_epi32(blueDifference, low), _mm256_cmpgt_epi32(high, blueDifference)),
         _mm256_and_si256(_mm256_cmpgt_epi32(redDifference, low), _mm256_cmpgt_epi32(high, redDifference)));
-    const Quotient r = FloorDivide(
+    const Quotient r = FloorDivideSmall(
         _mm256_add_epi32(_mm256_mullo_epi32(redDifference, _mm256_set1_epi32(1402)), _mm256_set1_epi32(500)), 1000);
-    const Quotient b = FloorDivide(
+    const Quotient b = FloorDivideSmall(
         _mm256_add_epi32(_mm256_mullo_epi32(blueDifference, _mm256_set1_epi32(1772)), _mm256_set1_epi32(500)), 1000);
     const Quotient g = FloorDivide(
         _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(blueDifference, _mm256_set1_epi32(34414)),
@@ -374,9 +470,11 @@ __attribute__((target("avx2"))) __m256i MakeTermsAvx2(__m256i cb, __m256i cr, __
     green = g.quotient;
     blue = b.quotient;
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i halfway = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(r.remainder, zero),
-                                                            _mm256_cmpeq_epi32(b.remainder, zero)),
-                                            _mm256_cmpeq_epi32(g.remainder, zero));
+    const __m256i thousand = _mm256_set1_epi32(1000);
+    const __m256i halfway = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(r.remainder, zero), _mm256_cmpeq_epi32(r.remainder, thousand)),
+                        _mm256_or_si256(_mm256_cmpeq_epi32(b.remainder, zero), _mm256_cmpeq_epi32(b.remainder, thousand))),
+        _mm256_cmpeq_epi32(g.remainder, zero));
     return _mm256_or_si256(halfway, _mm256_andnot_si256(inside, _mm256_set1_epi32(-1)));
 }
 
@@ -397,6 +495,38 @@ __attribute__((target("avx2"))) __m256i LoadTerms(const int32_t* terms)
 
 // ConvertShared eight pixels at a time. False (nothing to trust in out yet) when the MCU has a
 // halfway term, a luma value outside the table range, or a row that is not a multiple of eight.
+// One chroma sample per pixel: the terms are used as soon as they are made. Pixels may be written
+// before a lane turns out to need the double arithmetic; the caller then writes the MCU again.
+__attribute__((target("avx2"))) bool ConvertFullAvx2(const Plane& luma, const Plane& blue, const Plane& red,
+                                                     int32_t rows, int32_t columns, uint32_t* out, int32_t outStride)
+{
+    if (columns % 8 != 0)
+        return false;
+    const __m256i low = _mm256_set1_epi32(-kLumaRange - 1);
+    const __m256i high = _mm256_set1_epi32(kLumaRange - 1);
+    __m256i exact = _mm256_setzero_si256();
+    for (int32_t y = 0; y < rows; ++y) {
+        const int32_t* lumaRow = luma.samples + y * luma.stride;
+        const int32_t* blueRow = blue.samples + y * blue.stride;
+        const int32_t* redRow = red.samples + y * red.stride;
+        uint32_t* o = out + ptrdiff_t(y) * outStride;
+        for (int32_t x = 0; x < columns; x += 8) {
+            const __m256i cb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blueRow + x));
+            const __m256i cr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(redRow + x));
+            const __m256i yv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lumaRow + x));
+            __m256i rt, gt, bt;
+            exact = _mm256_or_si256(exact, MakeTermsAvx2(cb, cr, rt, gt, bt));
+            exact = _mm256_or_si256(exact, _mm256_or_si256(_mm256_cmpgt_epi32(low, yv), _mm256_cmpgt_epi32(yv, high)));
+            const __m256i r = Limit8(_mm256_add_epi32(yv, rt));
+            const __m256i g = Limit8(_mm256_sub_epi32(yv, gt));
+            const __m256i b = Limit8(_mm256_add_epi32(yv, bt));
+            const __m256i pixels = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), pixels);
+        }
+    }
+    return _mm256_testz_si256(exact, exact);
+}
+
 template <int RepeatX, int RepeatY>
 __attribute__((target("avx2"))) bool ConvertSharedAvx2(const Plane& luma, const Plane& blue, const Plane& red,
                                                        int32_t rows, int32_t columns, uint32_t* out,
@@ -451,8 +581,14 @@ void ConvertSharedBest(const Plane& luma, const Plane& blue, const Plane& red, i
                        uint32_t* out, int32_t outStride)
 {
 #ifdef ZEB_JPEG_AVX2
-    if (vectorKernels && ConvertSharedAvx2<RepeatX, RepeatY>(luma, blue, red, rows, columns, out, outStride))
-        return;
+    if (vectorKernels) {
+        if constexpr (RepeatX == 1 && RepeatY == 1) {
+            if (ConvertFullAvx2(luma, blue, red, rows, columns, out, outStride))
+                return;
+        } else if (ConvertSharedAvx2<RepeatX, RepeatY>(luma, blue, red, rows, columns, out, outStride)) {
+            return;
+        }
+    }
 #endif
     ConvertShared<RepeatX, RepeatY>(luma, blue, red, rows, columns, out, outStride);
 }

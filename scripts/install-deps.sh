@@ -8,7 +8,7 @@ packages=(cmake g++ make qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
 # validators, and dpkg-shlibdeps for the Debian package's dependencies.
 packages+=(poppler-utils desktop-file-utils appstream dpkg-dev)
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libjpeg-turbo-progs giflib-tools)
+  packages+=(libjpeg-turbo-progs giflib-tools imagemagick)
 fi
 
 missing=()

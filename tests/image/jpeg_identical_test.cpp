@@ -123,9 +123,9 @@ TEST(JpegIdentical, TransformMatchesTheTableSumOnRandomBlocks)
         auto uniform = [&](int64_t low, int64_t high) {
             return int32_t(std::uniform_int_distribution<int64_t>(low, high)(random));
         };
-        for (int round = 0; round < 20000; ++round) {
+        for (int round = 0; round < 22500; ++round) {
             std::array<int32_t, 64> block{};
-            const int kind = round % 8;
+            const int kind = round % 9;
             if (kind == 0) { // lone DC
                 block[0] = uniform(-70000, 70000);
             } else if (kind == 1) { // a few coefficients, as most blocks of a photo
@@ -144,6 +144,11 @@ TEST(JpegIdentical, TransformMatchesTheTableSumOnRandomBlocks)
             } else if (kind == 7) { // dense 16-bit values: sums beyond 32 bits
                 for (int32_t& c : block)
                     c = uniform(-65535, 65535);
+            } else if (kind == 8) { // a photo's block: many small AC values, row sums about the 16-bit edge
+                block[0] = uniform(-2047, 2047);
+                const int32_t spread = uniform(1, 90);
+                for (size_t i = 1; i < 64; ++i)
+                    block[i] = uniform(0, 1) ? uniform(-spread, spread) : 0;
             } else if (kind == 5) { // anything a wrapped DC predictor can give
                 for (int32_t& c : block)
                     c = uniform(0, 4) == 0 ? uniform(INT32_MIN, INT32_MAX) : 0;
