@@ -1,6 +1,5 @@
 #include "framework/fwkPercentText.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <langinfo.h>
@@ -11,18 +10,6 @@ double AttemptPercentage(int32_t correct, int32_t incorrect)
     if (total <= 0)
         return 0.0;
     return double(correct) * 100.0 / double(total);
-}
-
-const double* SmallAttemptPercentages()
-{
-    static const auto table = [] {
-        std::array<double, smallPercentageCounts * smallPercentageCounts> values{};
-        for (int32_t correct = 0; correct < smallPercentageCounts; ++correct)
-            for (int32_t incorrect = 0; incorrect < smallPercentageCounts; ++incorrect)
-                values[size_t(correct * smallPercentageCounts + incorrect)] = AttemptPercentage(correct, incorrect);
-        return values;
-    }();
-    return table.data();
 }
 
 namespace {

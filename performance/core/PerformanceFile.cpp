@@ -35,6 +35,54 @@ bool readField(LineSplitter& lines, std::string_view& field, size_t& start)
     return false;
 }
 
+// One record's four fields as they stand in the text.
+struct RecordFields {
+    std::string_view name;
+    std::string_view date;
+    int32_t correct = 0;
+    int32_t incorrect = 0;
+};
+
+enum class RecordRead { Complete, End, Unreadable };
+
+// Reads the next record: End when no name line is left, Unreadable when a field is missing or a count
+// is invalid. recordStart is where the record's name line begins.
+RecordRead readRecord(LineSplitter& lines, RecordFields& record, size_t& recordStart)
+{
+    size_t fieldStart = 0;
+    std::string_view correct, incorrect;
+    if (!readField(lines, record.name, recordStart))
+        return RecordRead::End;
+    if (!readField(lines, record.date, fieldStart) || !readField(lines, correct, fieldStart) ||
+        !ParseCount(correct, record.correct) || !readField(lines, incorrect, fieldStart) ||
+        !ParseCount(incorrect, record.incorrect))
+        return RecordRead::Unreadable;
+    return RecordRead::Complete;
+}
+
+// The score texts of one reading. Nearly every attempt counts fewer than 64 correct and 64 incorrect
+// answers, and the same pair always gives the same text, so each such text is formatted once and copied
+// after that; larger counts are formatted each time.
+class ScoreTexts {
+public:
+    const std::string& Of(int32_t correct, int32_t incorrect)
+    {
+        if (correct < 0 || incorrect < 0 || correct >= kSmallCount || incorrect >= kSmallCount) {
+            other_ = PercentageText(AttemptPercentage(correct, incorrect));
+            return other_;
+        }
+        std::string& text = small_[size_t(correct) * kSmallCount + size_t(incorrect)];
+        if (text.empty()) // a formatted text never is
+            text = PercentageText(AttemptPercentage(correct, incorrect));
+        return text;
+    }
+
+private:
+    static constexpr int32_t kSmallCount = 64;
+    std::vector<std::string> small_ = std::vector<std::string>(size_t(kSmallCount) * kSmallCount);
+    std::string other_;
+};
+
 } // namespace
 
 int CompareQuizNames(std::string_view a, std::string_view b)
@@ -97,30 +145,33 @@ PerformanceReading ReadPerformanceText(std::string_view text)
     // it is a tree: no file of made-up names can make its lookups slow, as colliding hashes could.
     std::vector<quizHistory> quizzes;
     std::map<std::string, size_t> quizByName;
-    std::string upperName;
+    std::string upperName; // one buffer for every lookup, so a lookup allocates nothing
+    ScoreTexts scores;
     LineSplitter lines(text);
     for (;;) {
-        std::string_view name, date, correct, incorrect;
-        size_t recordStart = 0, fieldStart = 0;
-        if (!readField(lines, name, recordStart))
+        RecordFields record;
+        size_t recordStart = 0;
+        const RecordRead read = readRecord(lines, record, recordStart);
+        if (read == RecordRead::End)
             break;
-        attempt entry;
-        if (!readField(lines, date, fieldStart) || !readField(lines, correct, fieldStart) ||
-            !ParseCount(correct, entry.correct) || !readField(lines, incorrect, fieldStart) ||
-            !ParseCount(incorrect, entry.incorrect)) {
+        if (read == RecordRead::Unreadable) {
             // Kept for a rewrite to put back: history that is not understood is not destroyed.
             reading.unreadTail = std::string(text.substr(recordStart));
             break;
         }
-        entry.date.assign(date);
-        setTotalAndScore(entry);
-        upperName.assign(name);
+        upperName.assign(record.name);
         for (char& c : upperName)
             c = UpperAscii(c);
         auto [found, added] = quizByName.try_emplace(upperName, quizzes.size());
         if (added)
-            quizzes.emplace_back().name = std::string(name);
-        quizzes[found->second].attempts.push_back(std::move(entry));
+            quizzes.emplace_back().name = std::string(record.name);
+        // Made in place in its quiz's list: the date is copied once, from the text.
+        attempt& entry = quizzes[found->second].attempts.emplace_back();
+        entry.date.assign(record.date);
+        entry.correct = record.correct;
+        entry.incorrect = record.incorrect;
+        entry.total = uint32_t(record.correct) + uint32_t(record.incorrect);
+        entry.score = scores.Of(record.correct, record.incorrect);
     }
     reading.quizzes.reserve(quizzes.size());
     for (const auto& [upper, number] : quizByName) {
