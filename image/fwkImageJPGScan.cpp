@@ -399,10 +399,33 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     return state.apply(due());
 }
 
+// How far the MCUs have been written into the picture, in raster order. Whatever they have not
+// reached when the scan ends is made black, so the picture needs no clearing beforehand.
+struct Progress {
+    imageData& record;
+    int32_t mcuX = 0;
+    int32_t mcuY = 0;
+    int32_t mcuHeight = 0; // 0 until the MCU size is known: nothing written yet
+
+    ~Progress()
+    {
+        const int64_t width = record.width;
+        const int64_t height = record.height;
+        uint32_t* const pixels = record.pixels.data();
+        const int64_t bandEnd = std::min<int64_t>(int64_t(mcuY) + mcuHeight, height);
+        for (int64_t y = mcuY; y < bandEnd; ++y)
+            std::fill(pixels + y * width + mcuX, pixels + (y + 1) * width, 0u);
+        const int64_t from = std::max<int64_t>(bandEnd, mcuY);
+        if (from < height)
+            std::fill(pixels + from * width, pixels + height * width, 0u);
+    }
+};
+
 } // namespace
 
 void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
 {
+    Progress progress{record};
     Component components[3];
     const int count = setup.greyComponent != 0 ? 1 : 3;
     int32_t hMax = 1;
@@ -446,8 +469,9 @@ void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
 
     const int32_t mcuWidth = hMax * 8;
     const int32_t mcuHeight = vMax * 8;
-    int32_t mcuX = 0;
-    int32_t mcuY = 0;
+    int32_t& mcuX = progress.mcuX;
+    int32_t& mcuY = progress.mcuY;
+    progress.mcuHeight = mcuHeight;
     alignas(32) int32_t coefficients[64];
     for (;;) {
         for (int i = 0; i < count; ++i) {
