@@ -92,8 +92,9 @@ public:
     }
 
     // Decodes one block into coefficients (natural order, dequantised, the rest left as given);
-    // false when the block cannot be decoded or a marker ends the scan.
-    bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state, int32_t* coefficients);
+    // false when the block cannot be decoded or a marker ends the scan. Kept out of line: inside the
+    // MCU loop the coefficient loop's counters would not all stay in registers.
+    __attribute__((noinline)) bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state, int32_t* coefficients);
 
     // The markers met up to the bits used so far (the byte holding the next bit has been read).
     uint8_t due()
@@ -363,7 +364,8 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     predictor = WrapAdd(predictor, difference);
     coefficients[0] = WrapMultiply(predictor, component.quant[0]);
 
-    const uint8_t* natural = Tables().natural;
+    const uint8_t* const natural = Tables().natural;
+    const uint16_t* const quant = component.quant;
     const HuffmanTable& ac = *component.ac;
     for (int k = 1; k < 64;) {
         if (bits < 32)
@@ -376,7 +378,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             k += (whole >> 8) & 15;
             if (k > 63)
                 return false;
-            coefficients[natural[k]] = (whole >> 16) * int32_t(component.quant[k]);
+            coefficients[natural[k]] = (whole >> 16) * int32_t(quant[k]);
             ++k;
             continue;
         }
@@ -391,7 +393,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             return false;
         const int size = runAndSize & 15;
         if (size > 0)
-            coefficients[natural[k]] = receive(size) * int32_t(component.quant[k]);
+            coefficients[natural[k]] = receive(size) * int32_t(quant[k]);
         ++k;
     }
     acc_ = acc;
