@@ -94,7 +94,8 @@ public:
     // Decodes one block into coefficients (natural order, dequantised, the rest left as given);
     // false when the block cannot be decoded or a marker ends the scan. Kept out of line: inside the
     // MCU loop the coefficient loop's counters would not all stay in registers.
-    __attribute__((noinline)) bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state, int32_t* coefficients);
+    __attribute__((noinline)) bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state,
+                                               int32_t* coefficients);
 
     // The markers met up to the bits used so far (the byte holding the next bit has been read).
     uint8_t due()
