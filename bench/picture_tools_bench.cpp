@@ -12,7 +12,9 @@
 // A peer that is missing or cannot read a format leaves its column empty. The generated files live in
 // a scratch folder under /tmp that is removed at the end.
 //
-// usage: picture_tools_bench [--rounds N] [--only WORD]   (WORD: part of a picture's name, e.g. JPEG)
+// usage: picture_tools_bench [--rounds N] [--only WORD] [--keep DIR]
+//   WORD: part of a picture's name, e.g. JPEG; DIR: where to leave a copy of every picture measured, for
+//   profiling and comparing outputs (named like "JPEG-420-12MP.jpg").
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -573,14 +575,17 @@ int main(int argc, char** argv)
 {
     int rounds = 0;
     std::string only;
+    std::string keep;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--only" && i + 1 < argc)
             only = argv[++i];
+        else if (argument == "--keep" && i + 1 < argc)
+            keep = argv[++i];
         else {
-            std::fprintf(stderr, "usage: picture_tools_bench [--rounds N] [--only WORD]\n");
+            std::fprintf(stderr, "usage: picture_tools_bench [--rounds N] [--only WORD] [--keep DIR]\n");
             return 2;
         }
     }
@@ -645,6 +650,13 @@ int main(int argc, char** argv)
             }
             rows.push_back(row);
             std::fflush(stdout);
+            if (!keep.empty()) {
+                std::string name = kind.name + (size.twelve ? "-12MP" : "-1MP") + kind.extension;
+                std::replace(name.begin(), name.end(), ' ', '-');
+                name.erase(std::remove(name.begin(), name.end(), ':'), name.end());
+                std::error_code ignored;
+                fs::copy_file(path, fs::path(keep) / name, fs::copy_options::overwrite_existing, ignored);
+            }
             fs::remove(path);
             fs::remove(tinyPath);
         }

@@ -79,7 +79,7 @@ public:
         }
     }
 
-    // Sizes the pixels of the last frame read, all black.
+    // Sizes the pixels of the last frame read, all black, when no scan is decoded into them.
     void layOutPixels()
     {
         if (pendingPixels_ >= 0)
@@ -119,12 +119,15 @@ private:
     {
         if (remaining_ < 6)
             return true;
-        uint8_t header[6];
-        if (!read(header, 6))
+        uint8_t precision = 0;
+        uint16_t storedHeight = 0;
+        uint16_t storedWidth = 0;
+        uint8_t count = 0;
+        take(4);
+        if (!read(&precision, 1) || !in_.u16be(storedHeight) || !in_.u16be(storedWidth) || !read(&count, 1))
             return false;
-        const int32_t height = (header[1] << 8) | header[2];
-        const int32_t width = (header[3] << 8) | header[4];
-        const int count = header[5];
+        const int32_t height = storedHeight;
+        const int32_t width = storedWidth;
         const int64_t pixels = int64_t(width) * height;
         if (pixels > kMaxImagePixels) {
             leaveEmpty();
@@ -267,7 +270,10 @@ private:
         }
         if (!skipRest())
             return;
-        layOutPixels();
+        // The scan writes every pixel, black where its data end early, so they are not cleared first.
+        if (pendingPixels_ >= 0)
+            SizeWithoutClearing(record_.pixels, size_t(pendingPixels_));
+        pendingPixels_ = -1;
 
         jpeg::ScanSetup setup;
         setup.components = components_;

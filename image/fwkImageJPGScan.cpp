@@ -92,8 +92,10 @@ public:
     }
 
     // Decodes one block into coefficients (natural order, dequantised, the rest left as given);
-    // false when the block cannot be decoded or a marker ends the scan.
-    bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state, int32_t* coefficients);
+    // false when the block cannot be decoded or a marker ends the scan. Kept out of line: inside the
+    // MCU loop the coefficient loop's counters would not all stay in registers.
+    __attribute__((noinline)) bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state,
+                                               int32_t* coefficients);
 
     // The markers met up to the bits used so far (the byte holding the next bit has been read).
     uint8_t due()
@@ -363,7 +365,8 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     predictor = WrapAdd(predictor, difference);
     coefficients[0] = WrapMultiply(predictor, component.quant[0]);
 
-    const uint8_t* natural = Tables().natural;
+    const uint8_t* const natural = Tables().natural;
+    const uint16_t* const quant = component.quant;
     const HuffmanTable& ac = *component.ac;
     for (int k = 1; k < 64;) {
         if (bits < 32)
@@ -376,7 +379,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             k += (whole >> 8) & 15;
             if (k > 63)
                 return false;
-            coefficients[natural[k]] = (whole >> 16) * int32_t(component.quant[k]);
+            coefficients[natural[k]] = (whole >> 16) * int32_t(quant[k]);
             ++k;
             continue;
         }
@@ -391,7 +394,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             return false;
         const int size = runAndSize & 15;
         if (size > 0)
-            coefficients[natural[k]] = receive(size) * int32_t(component.quant[k]);
+            coefficients[natural[k]] = receive(size) * int32_t(quant[k]);
         ++k;
     }
     acc_ = acc;
@@ -399,10 +402,33 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     return state.apply(due());
 }
 
+// How far the MCUs have been written into the picture, in raster order. Whatever they have not
+// reached when the scan ends is made black, so the picture needs no clearing beforehand.
+struct Progress {
+    imageData& record;
+    int32_t mcuX = 0;
+    int32_t mcuY = 0;
+    int32_t mcuHeight = 0; // 0 until the MCU size is known: nothing written yet
+
+    ~Progress()
+    {
+        const int64_t width = record.width;
+        const int64_t height = record.height;
+        uint32_t* const pixels = record.pixels.data();
+        const int64_t bandEnd = std::min<int64_t>(int64_t(mcuY) + mcuHeight, height);
+        for (int64_t y = mcuY; y < bandEnd; ++y)
+            std::fill(pixels + y * width + mcuX, pixels + (y + 1) * width, 0u);
+        const int64_t from = std::max<int64_t>(bandEnd, mcuY);
+        if (from < height)
+            std::fill(pixels + from * width, pixels + height * width, 0u);
+    }
+};
+
 } // namespace
 
 void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
 {
+    Progress progress{record};
     Component components[3];
     const int count = setup.greyComponent != 0 ? 1 : 3;
     int32_t hMax = 1;
@@ -446,8 +472,9 @@ void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
 
     const int32_t mcuWidth = hMax * 8;
     const int32_t mcuHeight = vMax * 8;
-    int32_t mcuX = 0;
-    int32_t mcuY = 0;
+    int32_t& mcuX = progress.mcuX;
+    int32_t& mcuY = progress.mcuY;
+    progress.mcuHeight = mcuHeight;
     alignas(32) int32_t coefficients[64];
     for (;;) {
         for (int i = 0; i < count; ++i) {

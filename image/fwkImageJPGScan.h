@@ -1,6 +1,6 @@
 // The scan of a baseline JPEG: Huffman decoding of the blocks, the MCU loop with restart intervals,
 // and each finished MCU turned into pixels. Errors end the scan; MCUs finished before stay in the
-// picture, the rest stays black.
+// picture, the rest is made black.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ struct ScanSetup {
 };
 
 // Decodes the scan whose entropy-coded data starts at the reader's position into record, which
-// already has its size and black pixels.
+// already has its size; every pixel is written, black where the data do not reach.
 void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record);
 
 } // namespace jpeg

@@ -98,18 +98,13 @@ inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t
     }
 }
 
-// Sizes the pixel array for count pixels that the decoder goes on to write, every one of them. Storage
-// the record already has is reused when it is large enough (LoadImage on a list that held a picture of
-// that size or larger), and its old pixels are not cleared first; a decoder that ends up writing fewer
-// clears the rest itself when this returns false (true: every pixel is 0 now).
+// Sizes the pixel array for count pixels that the decoder goes on to write, every one of them; they are
+// not cleared first (old pixels when the storage is reused, undefined values when it is new). A decoder
+// that ends up writing fewer clears the rest itself; true only when there is no pixel to clear.
 inline bool PreparePixels(imageData& record, size_t count)
 {
-    PictureBuffer<uint32_t>& pixels = record.pixels;
-    if (count > pixels.capacity())
-        pixels.clear(); // new storage: nothing of the old picture is copied into it
-    const bool fresh = pixels.empty();
-    pixels.resize(count);
-    return fresh || count == 0;
+    SizeWithoutClearing(record.pixels, count);
+    return count == 0;
 }
 
 // Makes pixels hold count zeros, for decoders that leave black whatever their data do not reach.

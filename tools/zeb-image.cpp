@@ -2,10 +2,11 @@
 // writes the first record as a PAM file (RGB_ALPHA, bits 24-31 of each pixel as the alpha sample, as
 // they stand). Prints one line: width, height, invalid (0 or 1), number of records. An empty record
 // writes no file. Exit status: 0 decoded, 1 the output could not be written, 2 wrong arguments.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,26 +17,35 @@
 
 namespace {
 
+// Pixels hold 0xAARRGGBB: as bytes B, G, R, A. PAM wants R, G, B, A, so only the first and third bytes
+// trade places; a plain loop of this form is turned into vector code by the compiler.
+void PackRgba(const uint32_t* in, uint8_t* out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = in[i];
+        const uint32_t swapped = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        std::memcpy(out + 4 * i, &swapped, 4);
+    }
+}
+
 bool WritePam(const imageData& record, const std::string& path)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return false;
-    out << "P7\nWIDTH " << record.width << "\nHEIGHT " << record.height
-        << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    std::vector<uint8_t> row(size_t(record.width) * 4);
-    for (int32_t y = 0; y < record.height; ++y) {
-        const uint32_t* in = record.pixels.data() + size_t(y) * size_t(record.width);
-        for (int32_t x = 0; x < record.width; ++x) {
-            const uint32_t p = in[x];
-            row[size_t(x) * 4 + 0] = uint8_t(p >> 16);
-            row[size_t(x) * 4 + 1] = uint8_t(p >> 8);
-            row[size_t(x) * 4 + 2] = uint8_t(p);
-            row[size_t(x) * 4 + 3] = uint8_t(p >> 24);
-        }
-        out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+    std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", record.width,
+                 record.height);
+    // Converted in pieces that stay in the cache and written straight from there.
+    constexpr size_t kPiecePixels = size_t(1) << 14;
+    std::vector<uint8_t> piece(kPiecePixels * 4);
+    const size_t total = size_t(record.width) * size_t(record.height);
+    bool written = true;
+    for (size_t done = 0; done < total && written; done += kPiecePixels) {
+        const size_t count = std::min(kPiecePixels, total - done);
+        PackRgba(record.pixels.data() + done, piece.data(), count);
+        written = std::fwrite(piece.data(), 4, count, out) == count;
     }
-    return bool(out);
+    return std::fclose(out) == 0 && written;
 }
 
 // Decodes fileName, writes its first picture to out and prints the summary line; 1 when out cannot

@@ -26,11 +26,13 @@ void StartJpegUnit()
     std::call_once(started, [] { StartImageJPG(); });
 }
 
-Decoded DecodeJpegBytes(const std::vector<uint8_t>& bytes)
+Decoded DecodeJpegBytes(const std::vector<uint8_t>& bytes, uint32_t leftover)
 {
     StartJpegUnit();
     ImageList list;
     NewImageFrame(list);
+    if (leftover != 0)
+        list->pixels.assign(size_t(256) * 256, leftover);
     ImageReader in(bytes);
     DecodeJPEG(in, list);
     return Result(list);

@@ -19,7 +19,9 @@ struct Decoded {
 // Starts the JPEG unit once (it builds its tables at start).
 void StartJpegUnit();
 
-Decoded DecodeJpegBytes(const std::vector<uint8_t>& bytes);
+// leftover: when not 0, the record first holds a larger picture of that colour, so its storage is
+// reused with those pixels still in it.
+Decoded DecodeJpegBytes(const std::vector<uint8_t>& bytes, uint32_t leftover = 0);
 Decoded DecodeJpegFile(const std::string& path);
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 

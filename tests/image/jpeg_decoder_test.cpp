@@ -280,10 +280,14 @@ TEST(JpegDecoder, ErrorsAfterTheFrameLeaveABlackPictureOfTheRightSize)
     for (const auto& c : cases) {
         Segments file(Sample());
         c.change(file);
-        const Decoded decoded = DecodeJpegBytes(file.join());
-        EXPECT_EQ(decoded.width, kWidth) << c.what;
-        EXPECT_EQ(decoded.height, kHeight) << c.what;
-        EXPECT_TRUE(AllBlack(decoded)) << c.what;
+        // Storage reused from a larger picture must not show through.
+        for (uint32_t leftover : {0u, 0xFF123456u}) {
+            const Decoded decoded = DecodeJpegBytes(file.join(), leftover);
+            EXPECT_EQ(decoded.width, kWidth) << c.what;
+            EXPECT_EQ(decoded.height, kHeight) << c.what;
+            EXPECT_EQ(decoded.pixels.size(), size_t(kWidth * kHeight)) << c.what;
+            EXPECT_TRUE(AllBlack(decoded)) << c.what;
+        }
     }
     // An identifier outside 1-5 in the frame is a layout that cannot be drawn: nothing at all.
     Segments file(Sample());
@@ -317,6 +321,10 @@ TEST(JpegDecoder, DataThatEndsEarlyKeepsTheFinishedMcus)
                 ASSERT_EQ(decoded.pixels[size_t(y * kWidth + x)], complete.pixels[size_t(y * kWidth + x)]);
         for (size_t i = size_t((kHeight - 5) * kWidth); i < decoded.pixels.size(); ++i)
             ASSERT_EQ(decoded.pixels[i], 0u);
+        // Over storage that held a larger picture: the same pixels, black where the data stopped
+        // part-way through an MCU row as well.
+        const Decoded reused = DecodeJpegBytes(cut.join(), 0xFF123456u);
+        EXPECT_EQ(reused.pixels, decoded.pixels);
     }
 }
 
