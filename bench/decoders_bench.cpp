@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
+#include "PictureFileBytes.h"
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageBMP.h"
@@ -27,19 +28,6 @@ namespace {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
-
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 // A photo-like picture: smooth gradients with some noise, so run-length data hold short runs and
 // literal stretches as real pictures do.
@@ -150,19 +138,7 @@ Bytes MakePcx24()
             line[size_t(kWidth + x)] = uint8_t(c >> 8);
             line[size_t(2 * kWidth + x)] = uint8_t(c);
         }
-        size_t i = 0;
-        while (i < line.size()) {
-            size_t run = 1;
-            while (i + run < line.size() && run < 63 && line[i + run] == line[i])
-                ++run;
-            if (run > 1 || line[i] >= 192) {
-                out.push_back(uint8_t(192 + run));
-                out.push_back(line[i]);
-            } else {
-                out.push_back(line[i]);
-            }
-            i += run;
-        }
+        AppendPcxRunLength(line, out);
     }
     return out;
 }

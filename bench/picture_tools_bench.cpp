@@ -38,12 +38,13 @@
 #include <string>
 #include <vector>
 
+#include "PictureFileBytes.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
 // ---- Running tools ---------------------------------------------------------------------------------
 
@@ -54,14 +55,21 @@ struct RunTimes {
 
 double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
-// Runs a program (a path, or a name looked up on the PATH) with stdin, stdout and stderr on
-// /dev/null; the times when it exits with 0.
-std::optional<RunTimes> Run(const std::vector<std::string>& arguments)
+// The arguments as the null-ended list that spawning a process takes; it views the strings.
+std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs a program (a path, or a name looked up on the PATH) with stdin, stdout and stderr on
+// /dev/null; the times when it exits with 0.
+std::optional<RunTimes> Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv = ArgumentVector(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -88,10 +96,7 @@ std::optional<std::string> Output(const std::vector<std::string>& arguments)
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return std::nullopt;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -186,18 +191,6 @@ bool WriteFile(const std::string& path, const Bytes& bytes)
     return bool(out);
 }
 
-void Put16(Bytes& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void Put32(Bytes& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 Bytes Ppm(const Rgb& picture)
 {
     const std::string header = "P6\n" + std::to_string(picture.width) + ' ' + std::to_string(picture.height) + "\n255\n";
@@ -261,19 +254,7 @@ Bytes Pcx(const Rgb& picture)
         for (size_t plane = 0; plane < 3; ++plane)
             for (size_t x = 0; x < width; ++x)
                 line[plane * lineBytes + x] = row[x * 3 + plane];
-        size_t i = 0;
-        while (i < line.size()) {
-            size_t run = 1;
-            while (i + run < line.size() && run < 63 && line[i + run] == line[i])
-                ++run;
-            if (run > 1 || line[i] >= 192) {
-                out.push_back(uint8_t(192 + run));
-                out.push_back(line[i]);
-            } else {
-                out.push_back(line[i]);
-            }
-            i += run;
-        }
+        AppendPcxRunLength(line, out);
     }
     return out;
 }
