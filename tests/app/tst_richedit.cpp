@@ -54,6 +54,19 @@ void appendQuestion(QTextEdit& edit, const QString& before, const QString& tag, 
 }
 
 // A widget whose pixel (x, y) has red x and green y, to see which pixels a sample copies.
+// A text area of its own, attached to the character cursor, in a window of the given width (not yet
+// shown): the shared area keeps the layout of the last width it was shown at.
+struct NarrowArea {
+    explicit NarrowArea(int width)
+    {
+        window.resize(width, 300);
+        area.setGeometry(0, 0, width, 300);
+        SetRichEdit(&area);
+    }
+    QWidget window;
+    QTextEdit area{&window};
+};
+
 class CoordinatePattern : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override
@@ -229,12 +242,9 @@ private slots:
     // In a narrow shown area a paragraph wraps, and each display line is a line of its own.
     void wrappedParagraphIsSeveralLines()
     {
-        QWidget window;
-        window.resize(160, 300);
-        // An area of its own: the shared one keeps the layout of the last width it was shown at.
-        QTextEdit area(&window);
-        SetRichEdit(&area);
-        area.setGeometry(0, 0, 160, 300);
+        NarrowArea narrow(160);
+        QWidget& window = narrow.window;
+        QTextEdit& area = narrow.area;
         const QString words = "1) alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima";
         area.setPlainText(words + "\n\n2) end");
         window.show();
@@ -291,12 +301,9 @@ private slots:
     // either part opens its picture.
     void linkSplitByAWrap()
     {
-        QWidget window;
-        window.resize(180, 300);
-        // An area of its own: the shared one keeps the layout of the last width it was shown at.
-        QTextEdit area(&window);
-        SetRichEdit(&area);
-        area.setGeometry(0, 0, 180, 300);
+        NarrowArea narrow(180);
+        QWidget& window = narrow.window;
+        QTextEdit& area = narrow.area;
         area.setReadOnly(true);
         appendQuestion(area, "1) Name this: ", "[Image:Tiny wren by the old garden wall.JPG]", " (look closely)");
         QStringList opened;
