@@ -8,7 +8,7 @@
 namespace {
 // A block is read from a stretch of the text that grows until the reading ends inside it: reading
 // from the whole rest of the text would search it all for a line end kind the file never uses.
-constexpr size_t kFirstStretchBytes = 4096;
+constexpr size_t kFirstStretchBytes = 512;
 
 // Reads the block at the start of `text` into `out`. False when the reading reached the end of `text`,
 // where more text could have given other lines.

@@ -288,7 +288,11 @@ Answers answersOf(const questionLines& lines)
 TEST(QuestionLines, ReadAgainWhateverTheLayout)
 {
     for (const char* end : {"\r\n", "\n", "\r"}) {
-        for (size_t length : {1, 4080, 4088, 4089, 4090, 4091, 4092, 4093, 4094, 4095, 4096, 8185, 8190, 20000}) {
+        std::vector<size_t> lengths{1, 8190, 20000};
+        for (size_t stretchEnd : {512, 4096}) // a line end on each side of a stretch's end, or split by it
+            for (size_t length = stretchEnd - 8; length <= stretchEnd; ++length)
+                lengths.push_back(length);
+        for (size_t length : lengths) {
             const std::string line(length, 'q');
             const std::string answer(length, 'y');
             const std::string text = std::string("First") + end + "2" + end + "a" + end + "b" + end + end + line + end +
