@@ -12,8 +12,7 @@
 #include "framework/fwkLines.h"
 
 // Files larger than this are refused like a file that cannot be opened: the records of a quiz take up to
-// twice as much memory again as its text, they place their lines by 32-bit offsets, and no real quiz
-// comes near it.
+// twice its text's size, they place their lines by 32-bit offsets, and no real quiz comes near it.
 inline constexpr int64_t kMaxQuizFileBytes = int64_t(1) << 30;
 
 extern const char* const kQuizUnableToStartMessage;
