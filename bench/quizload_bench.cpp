@@ -1,14 +1,18 @@
 // Loading a generated quiz into its records from its file, against reading the same file's lines with
 // std::getline into a vector of strings in the same run (the aim is at most twice that: the counter
 // "vs_getline"), for 100,000 and 1,000,000 questions; the larger load also reports its time against the
-// smaller one's ("vs_100k", about 10 when the load grows linearly). And answering one question in the
-// real window with a short and with a long transcript behind it (the two should cost about the same).
+// smaller one's ("vs_100k", about 10 when the load grows linearly). The memory a load takes at its peak,
+// over the file's size ("peak_vs_file", aimed below 4), for the generated million questions and for a
+// dense quiz of minimal questions, where the records weigh most against the text. And answering one
+// question in the real window with a short and with a long transcript behind it (the two should cost
+// about the same).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +57,21 @@ public:
         std::filesystem::remove_all(folder_, ignored);
     }
 
+    // About 80 MB of the smallest questions a quiz can hold, written a piece at a time.
+    const std::string& denseQuiz()
+    {
+        if (densePath_.empty()) {
+            densePath_ = (folder_ / "dense.zeb").string();
+            std::string piece;
+            for (int i = 0; i < 100000; ++i)
+                piece += "Q\n2\nA\nB\n";
+            std::ofstream out(densePath_, std::ios::binary);
+            for (int i = 0; i < 100; ++i)
+                out << piece;
+        }
+        return densePath_;
+    }
+
     const std::string& quizOf(int questions)
     {
         auto [entry, isNew] = paths_.try_emplace(questions);
@@ -66,6 +85,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::map<int, std::string> paths_;
+    std::string densePath_;
 };
 
 ScratchQuizzes& scratch()
@@ -83,6 +103,43 @@ void getlineLines(const std::string& path)
         lines.push_back(std::move(line));
     benchmark::DoNotOptimize(lines.data());
 }
+
+// Kilobytes from a line of /proc/self/status ("VmHWM:", "VmRSS:").
+long statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::char_traits<char>::length(field));
+    return 0;
+}
+
+// The resident memory a load adds at its peak, over the file's size. Writing 5 to clear_refs starts the
+// peak (VmHWM) afresh at what is resident now. Registered first, before other loads leave freed memory
+// behind.
+void BM_LoadPeakMemory(benchmark::State& state, const std::string& (*quizPath)())
+{
+    const std::string& path = quizPath();
+    const double fileBytes = double(std::filesystem::file_size(path));
+    double peak = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKilobytes("VmRSS:");
+        {
+            quiz q;
+            bool opened = false;
+            if (!LoadQuizRecords(path, q, opened).empty())
+                state.SkipWithError("the quiz did not load");
+            benchmark::DoNotOptimize(q.questions.data());
+        }
+        peak = std::max(peak, double(statusKilobytes("VmHWM:") - before) * 1024.0);
+    }
+    state.counters["peak_vs_file"] = peak / fileBytes;
+}
+
+const std::string& generatedMillion() { return scratch().quizOf(1000000); }
+const std::string& denseQuiz() { return scratch().denseQuiz(); }
 
 // Mean load time per number of questions, for the growth ratio.
 std::map<int, double>& loadSeconds()
@@ -172,5 +229,7 @@ void BM_AnswerWithTranscriptOf(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK_CAPTURE(BM_LoadPeakMemory, generated_1M, generatedMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadPeakMemory, dense_80MB, denseQuiz)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadQuiz)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AnswerWithTranscriptOf)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);

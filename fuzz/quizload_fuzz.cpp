@@ -1,8 +1,10 @@
-// Quiz files as a hostile user might write them: the bytes are read as a quiz, and every question is then
-// shown once with scripted draws, so the line splitting, the checks, the shuffle and both reference
-// substitutions all see the input.
+// Quiz files as a hostile user might write them: the bytes are read as a quiz, every record's lines are
+// read back (also those of a quiz that stopped at an error), and every question is then shown once with
+// scripted draws, so the line splitting, the checks, the shuffle and both reference substitutions all
+// see the input.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     quiz q;
     const std::string error = ReadQuizText(std::make_shared<std::string>(reinterpret_cast<const char*>(data), size), q);
+    for (const question& record : q.questions) {
+        const questionLines lines = QuestionLinesOf(q, record);
+        if (lines.text.empty() || lines.answerCount != record.answerCount)
+            std::abort(); // every record starts at a question line
+    }
     if (!error.empty())
         return 0;
     // Draws come from the input's own bytes, so the fuzzer steers the shuffles too.

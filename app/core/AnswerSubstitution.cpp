@@ -30,7 +30,7 @@ bool ParseSubReference(std::string_view text, int32_t& value)
 // The reference rules search the whole changed text again after every replacement. Since a panel letter
 // (A-F) can never be part of "[Sub:", and everything before a replaced tag holds neither "[Sub:" nor "]",
 // one left-to-right pass gives the same result.
-void SubstituteAnswer(std::string& answer, const question& q, const AnswerOrder& answerOrder)
+void SubstituteAnswer(std::string& answer, const questionLines& q, const AnswerOrder& answerOrder)
 {
     std::string result;
     size_t rest = 0;
@@ -64,7 +64,7 @@ void SubstituteAnswer(std::string& answer, const question& q, const AnswerOrder&
 // Removing a tag joins the text on its two sides, and a new "[Sub:" can form across that seam
 // ("[Su[Sub:1]b:2]"). `kept` holds the surviving text before the scan point; only its last four
 // characters can start such a tag, and it never holds a "]".
-void SubstituteAnswerVerbose(std::string& answer, const question& q, const AnswerOrder&)
+void SubstituteAnswerVerbose(std::string& answer, const questionLines& q, const AnswerOrder&)
 {
     if (answer.find(kSubTag) == std::string::npos)
         return;

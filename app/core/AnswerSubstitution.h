@@ -23,5 +23,5 @@ bool ParseSubReference(std::string_view text, int32_t& value);
 // The verbose form stops growing here; only a hostile file references answers this often.
 inline constexpr size_t kMaxVerboseAnswerBytes = size_t(1) << 20;
 
-void SubstituteAnswer(std::string& answer, const question& q, const AnswerOrder& answerOrder);
-void SubstituteAnswerVerbose(std::string& answer, const question& q, const AnswerOrder& answerOrder);
+void SubstituteAnswer(std::string& answer, const questionLines& q, const AnswerOrder& answerOrder);
+void SubstituteAnswerVerbose(std::string& answer, const questionLines& q, const AnswerOrder& answerOrder);

@@ -51,7 +51,7 @@ bool equalsNoCase(std::string_view text, std::string_view upper)
 }
 } // namespace
 
-void MoveAboveAnswersLast(AnswerOrder& order, const question& q)
+void MoveAboveAnswersLast(AnswerOrder& order, const questionLines& q)
 {
     const int32_t n = std::clamp<int32_t>(q.answerCount, 1, kMaxAnswers);
     int32_t allPos = 0;
@@ -101,31 +101,33 @@ bool PresentNextQuestion(quiz& q, int32_t lastQuestion, RandomSource& random, Pr
     if (chosen == 0)
         return false;
     question& record = q.questions[size_t(chosen - 1)];
+    const questionLines lines = QuestionLinesOf(q, record);
     const int32_t n = std::clamp<int32_t>(record.answerCount, 1, kMaxAnswers);
     out = PresentedQuestion{};
     out.number = chosen;
     out.answerCount = n;
     out.order = ShuffleAnswers(n, random);
-    MoveAboveAnswersLast(out.order, record);
+    MoveAboveAnswersLast(out.order, lines);
 
     std::string line = std::to_string(int64_t(q.correctCount) + q.incorrectCount + 1) + ") ";
-    line += record.text;
+    line += lines.text;
     out.line = SplitQuestionLine(line);
 
     for (int32_t p = 1; p <= n; ++p) {
         const int32_t answerNumber = out.order[size_t(p - 1)];
-        std::string display(record.answers[size_t(answerNumber - 1)]);
+        std::string display(lines.answers[size_t(answerNumber - 1)]);
         std::string verbose = display;
-        SubstituteAnswer(display, record, out.order);
-        SubstituteAnswerVerbose(verbose, record, out.order);
+        SubstituteAnswer(display, lines, out.order);
+        SubstituteAnswerVerbose(verbose, lines, out.order);
         out.displayTexts[size_t(p - 1)] = std::move(display);
         out.tags[size_t(p - 1)] = answerNumber == 1 ? 1 : 0;
         // A question asked again usually has the same correct text: keep the one stored, so asking
         // until correct does not pile up copies.
-        if (answerNumber == 1 && record.correctText != verbose) {
+        if (answerNumber == 1 && CorrectTextOf(q, record) != verbose) {
             if (!q.shownTexts)
-                q.shownTexts = std::make_shared<std::deque<std::string>>();
-            record.correctText = q.shownTexts->emplace_back(std::move(verbose));
+                q.shownTexts = std::make_shared<std::vector<std::string>>();
+            q.shownTexts->push_back(std::move(verbose));
+            record.correctTextEntry = uint32_t(q.shownTexts->size());
         }
     }
     ++q.shownCount;

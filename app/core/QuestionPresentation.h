@@ -21,7 +21,7 @@ AnswerOrder ShuffleAnswers(int32_t answerCount, RandomSource& random);
 
 // Moves "ALL OF THE ABOVE" to the second-last and "NONE OF THE ABOVE" to the last position (either alone
 // to the last), matching whole answers with a-z upper-cased.
-void MoveAboveAnswersLast(AnswerOrder& order, const question& q);
+void MoveAboveAnswersLast(AnswerOrder& order, const questionLines& q);
 
 // A question line split around its picture tag ("[Image:" up to the first "]"). When the line has no
 // complete tag, or its first "]" comes before "[Image:", the whole line is `before`.
@@ -46,7 +46,7 @@ struct PresentedQuestion {
 // "    A) " to "    F) ".
 std::string PanelCaptionPrefix(int32_t position);
 
-// Picks and prepares the next question: sets its correctText and counts it as shown. False when no
+// Picks and prepares the next question: stores its correct text and counts it as shown. False when no
 // question is left, leaving everything as it was apart from the random draw.
 bool PresentNextQuestion(quiz& q, int32_t lastQuestion, RandomSource& random, PresentedQuestion& out);
 

@@ -82,7 +82,7 @@ std::string shownExcerpt(std::string_view text)
 
 // The references of one answer that the window would leave as written. Each distinct line is reported
 // once per answer, and a missing "]" once: every later tag lacks it too and lies inside its excerpt.
-void reportReferences(const question& q, int32_t questionNumber, int32_t answerNumber, ProblemReport& report)
+void reportReferences(const questionLines& q, int32_t questionNumber, int32_t answerNumber, ProblemReport& report)
 {
     AnswerOrder identity{};
     for (int32_t p = 0; p < kMaxAnswers; ++p)
@@ -141,7 +141,7 @@ int CheckQuizFile(const std::string& fileName, std::ostream& out)
     // Decoding is the slow part, and a quiz may name one picture in every question.
     std::unordered_map<std::string, bool> pictureVerdicts;
     for (size_t i = 0; i < loaded.questions.size(); ++i) {
-        const question& q = loaded.questions[i];
+        const questionLines q = QuestionLinesOf(loaded, loaded.questions[i]);
         const int32_t number = int32_t(i) + 1;
         const QuestionLineParts parts = SplitQuestionLine(std::string(q.text));
         if (parts.hasTag) {

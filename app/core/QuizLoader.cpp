@@ -1,5 +1,6 @@
 #include "app/core/QuizLoader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -48,6 +49,16 @@ std::string_view ReadContentLine(LineSplitter& lines, int32_t& lineCounter)
     return {};
 }
 
+int32_t ReadAnswerLines(LineSplitter& lines, int32_t count, std::array<std::string_view, kMaxAnswers>& answers,
+                        int32_t& lineCounter)
+{
+    const int32_t wanted = std::clamp<int32_t>(count, 0, kMaxAnswers);
+    int32_t stored = 0;
+    while (stored < wanted && !lines.AtEnd())
+        answers[size_t(stored++)] = ReadContentLine(lines, lineCounter);
+    return stored;
+}
+
 std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target)
 {
     const std::string_view bytes = text ? std::string_view(*text) : std::string_view();
@@ -58,10 +69,19 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
 {
     target.questions.clear();
     target.hasImages = false;
-    target.fileText = std::move(owner);
+    target.fileText.reset();
+    target.content = {};
     target.shownTexts.reset();
+    // The records place their lines by 32-bit offsets.
+    if (bytes.size() > size_t(kMaxQuizFileBytes)) {
+        target.questionCount = 0;
+        target.askTotal = 0;
+        return kQuizUnableToStartMessage;
+    }
+    target.fileText = std::move(owner);
 
     const std::string_view text = QuizTextBeforeEndMark(bytes);
+    target.content = text;
     target.questions.reserve(mostQuestions(text));
     LineSplitter lines(text);
     std::string error;
@@ -74,7 +94,7 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
         const int32_t questionLineNumber = lineCounter;
         ++number;
         question& record = target.questions.emplace_back();
-        record.text = questionLine;
+        record.start = uint32_t(questionLine.data() - text.data());
         if (PosNoCase("[Image:", questionLine) > 0)
             target.hasImages = true;
 
@@ -89,9 +109,8 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
                     " possible answers.  However, questions can only have from 2 to 6 possible answers.";
         } else {
             record.answerCount = count;
-            int32_t stored = 0;
-            while (stored < count && !lines.AtEnd())
-                record.answers[size_t(stored++)] = ReadContentLine(lines, lineCounter);
+            std::array<std::string_view, kMaxAnswers> answers;
+            const int32_t stored = ReadAnswerLines(lines, count, answers, lineCounter);
             if (stored < count)
                 error = questionPrefix(number, questionLineNumber) + " indicates that it has " +
                         std::to_string(count) + ", however the quiz only contains " + std::to_string(stored) +
@@ -119,6 +138,7 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
     target.hasImages = false;
     target.questions.clear();
     target.fileText.reset();
+    target.content = {};
     target.shownTexts.reset();
 
     // A folder, a pipe or a device counts as a file that cannot be opened, as does one over the cap, and
@@ -134,6 +154,7 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
     } catch (const std::bad_alloc&) {
         std::vector<question>().swap(target.questions);
         target.fileText.reset();
+        target.content = {};
         target.questionCount = 0;
         target.askTotal = 0;
         target.hasImages = false;

@@ -2,6 +2,7 @@
 // folder. Nothing here shows anything: every problem comes back as the message text the window reports.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,8 +11,8 @@
 #include "app/core/QuizRecords.h"
 #include "framework/fwkLines.h"
 
-// Files larger than this are refused like a file that cannot be opened: the records of a quiz take
-// about as much memory again as its text, and no real quiz comes near it.
+// Files larger than this are refused like a file that cannot be opened: the records of a quiz take up to
+// twice its text's size, they place their lines by 32-bit offsets, and no real quiz comes near it.
 inline constexpr int64_t kMaxQuizFileBytes = int64_t(1) << 30;
 
 extern const char* const kQuizUnableToStartMessage;
@@ -24,9 +25,16 @@ std::string_view QuizTextBeforeEndMark(std::string_view text);
 // the result is empty only when the text ended first.
 std::string_view ReadContentLine(LineSplitter& lines, int32_t& lineCounter);
 
-// Reads the question blocks of `text` into `target` (questions, questionCount, hasImages, fileText) and
-// resets the run counters; returns the message to report, empty when the quiz can be taken. Records read
-// before a problem stay in `target`.
+// Reads the answers of a block whose count line said `count`: up to that many content lines into
+// `answers`, stopping when the text ends; returns how many were read. A text that ends with empty lines
+// still gives the next answer, as an empty one.
+int32_t ReadAnswerLines(LineSplitter& lines, int32_t count, std::array<std::string_view, kMaxAnswers>& answers,
+                        int32_t& lineCounter);
+
+// Reads the question blocks of `text` into `target` (questions, questionCount, hasImages, fileText,
+// content) and resets the run counters; returns the message to report, empty when the quiz can be taken.
+// Records read before a problem stay in `target`. More than kMaxQuizFileBytes is refused like a file that
+// cannot be opened, with nothing loaded.
 std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target);
 // The same for bytes kept alive by `owner`, which the quiz holds from then on.
 std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view bytes, quiz& target);

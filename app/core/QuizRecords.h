@@ -1,13 +1,13 @@
 // The loaded quiz as the main window holds it: one `question` per question block in file order, and the
-// `quiz` with its counters, folder and current picture. Question and answer texts are views into the
-// file's bytes, which the quiz keeps alive through `fileText`, and the correct texts made when questions
-// are shown are views into `shownTexts`; copies of a quiz share both. Question records own nothing, so a
-// quiz of a hundred thousand questions is released without visiting them.
+// `quiz` with its counters, folder and current picture. A question record only says where its block
+// starts in the quiz's text and which stored correct text is its own; its lines are read again from the
+// text when the question is shown. So a quiz of a million questions costs 16 bytes a question beyond its
+// text, and is released without visiting its records. The quiz keeps the text alive through `fileText`;
+// copies of a quiz share the text and the stored correct texts.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,15 +18,14 @@
 
 inline constexpr int32_t kMaxAnswers = 6;
 
-// The small fields come last, where they share one word instead of padding two.
 struct question {
-    std::string_view text;
-    std::array<std::string_view, kMaxAnswers> answers{}; // answers[j - 1] is answer j; answer 1 is correct
-    std::string_view correctText;                        // verbose form of answer 1, set when shown
+    uint32_t start = 0;          // where the question line starts in the quiz's `content`
+    uint32_t correctTextEntry = 0; // 1-based entry of the quiz's `shownTexts`; 0 while never shown
     int32_t answerCount = 0;
     bool asked = false;
 };
 static_assert(std::is_trivially_destructible_v<question>);
+static_assert(sizeof(question) <= 16);
 
 struct quiz {
     std::string name;
@@ -40,7 +39,22 @@ struct quiz {
     std::string folder;
     std::string imageName;
     ImageList image; // the question picture's decoded list
-    std::shared_ptr<const void> fileText; // owns the bytes the texts are views into
-    std::shared_ptr<std::deque<std::string>> shownTexts; // a deque never moves the texts it holds
+    std::shared_ptr<const void> fileText; // owns the bytes `content` views
+    std::string_view content;             // the text before the end mark, where the records point
+    std::shared_ptr<std::vector<std::string>> shownTexts; // verbose correct texts, as last shown
     std::vector<question> questions;
 };
+
+// The lines of one question block, as views into the quiz's text.
+struct questionLines {
+    std::string_view text;
+    std::array<std::string_view, kMaxAnswers> answers{}; // answers[j - 1] is answer j; answer 1 is correct
+    int32_t answerCount = 0;
+};
+
+// Reads the block of `record` again exactly as the loader read it, so a record of a quiz that stopped
+// at an error gives the texts read before the error. A record outside the text gives empty texts.
+questionLines QuestionLinesOf(const quiz& q, const question& record);
+
+// The verbose form of answer 1 as last shown; empty while the question has never been shown.
+std::string_view CorrectTextOf(const quiz& q, const question& record);

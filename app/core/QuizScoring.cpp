@@ -11,12 +11,12 @@ AnswerOutcome MarkAnswer(quiz& q, int32_t questionNumber, bool correct, bool rea
     outcome.counted = true;
     outcome.correct = correct;
     if (correct) {
-        outcome.resultLine = "  Correct - " + std::string(record.correctText);
+        outcome.resultLine = "  Correct - " + std::string(CorrectTextOf(q, record));
         record.asked = true;
         ++q.finishedCount;
         ++q.correctCount;
     } else {
-        outcome.resultLine = "  Incorrect - " + std::string(record.correctText);
+        outcome.resultLine = "  Incorrect - " + std::string(CorrectTextOf(q, record));
         if (reaskUntilCorrect) {
             ++q.askTotal;
         } else {

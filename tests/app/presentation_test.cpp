@@ -78,7 +78,7 @@ TEST(AnswerShuffle, AboveAnswersGoLast)
         {"trailing blank is not recognised", {"x", "ALL OF THE ABOVE ", "y"}, {2, 1, 3, 4, 5, 6}, {2, 1, 3, 4, 5, 6}},
     };
     for (const Row& row : rows) {
-        question q;
+        questionLines q;
         q.answerCount = int32_t(row.answers.size());
         for (size_t i = 0; i < row.answers.size(); ++i)
             q.answers[i] = row.answers[i];
@@ -138,7 +138,7 @@ TEST(QuestionPresentation, CorrectTextIsStoredOncePerDistinctText)
     EXPECT_EQ(q.shownTexts->size(), 1u);
     const quiz copy = q;
     q = quiz{};
-    EXPECT_EQ(copy.questions[0].correctText, "yes");
+    EXPECT_EQ(CorrectTextOf(copy, copy.questions[0]), "yes");
 }
 
 TEST(QuestionPresentation, PreparesTheChosenQuestion)
@@ -161,7 +161,7 @@ TEST(QuestionPresentation, PreparesTheChosenQuestion)
     EXPECT_EQ(shown.displayTexts[0], "Blue");
     EXPECT_EQ(shown.displayTexts[1], "Both D and A");
     EXPECT_EQ((std::array<int32_t, 6>{0, 1, 0, 0, 0, 0}), shown.tags);
-    EXPECT_EQ(q.questions[1].correctText, "\rRed\rAND\rBlue");
+    EXPECT_EQ(CorrectTextOf(q, q.questions[1]), "\rRed\rAND\rBlue");
     EXPECT_EQ(q.shownCount, 1);
     EXPECT_EQ(PanelCaptionPrefix(1), "    A) ");
     EXPECT_EQ(PanelCaptionPrefix(6), "    F) ");

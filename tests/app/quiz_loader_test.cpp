@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,12 +165,12 @@ TEST(QuizLoader, ReadsQuestionBlocksWhateverTheLineEnds)
         ASSERT_EQ(readQuiz(text, q), "") << "line end " << int(end[0]);
         ASSERT_EQ(q.questionCount, 2);
         ASSERT_EQ(q.questions.size(), 2u);
-        EXPECT_EQ(q.questions[0].text, "Capital of France?");
+        EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).text, "Capital of France?");
         EXPECT_EQ(q.questions[0].answerCount, 4);
-        EXPECT_EQ(q.questions[0].answers[0], "Paris");
-        EXPECT_EQ(q.questions[0].answers[3], "Nice");
-        EXPECT_EQ(q.questions[0].answers[4], "");
-        EXPECT_EQ(q.questions[1].answers[2], "NONE OF THE ABOVE");
+        EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).answers[0], "Paris");
+        EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).answers[3], "Nice");
+        EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).answers[4], "");
+        EXPECT_EQ(QuestionLinesOf(q, q.questions[1]).answers[2], "NONE OF THE ABOVE");
         EXPECT_FALSE(q.questions[1].asked);
         EXPECT_TRUE(q.hasImages);
         EXPECT_EQ(q.askTotal, 2);
@@ -254,21 +255,127 @@ TEST(QuizLoader, QuirksThatStay)
     quiz q;
     // The last answer is missing, but empty lines after the second-last one still give it a line.
     EXPECT_EQ(readQuiz("Q\r\n3\r\nA\r\nB\r\n\r\n", q), "");
-    EXPECT_EQ(q.questions[0].answers[2], "");
+    EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).answers[2], "");
 
     EXPECT_EQ(readQuiz("Q\n04\nA\nB\nC\nD\n", q), "");
     EXPECT_EQ(q.questions[0].answerCount, 4);
 
     // 0x1A ends the file, wherever it stands.
     EXPECT_EQ(readQuiz("Q\n2\nA\nB\x1A" "ignored\n", q), "");
-    EXPECT_EQ(q.questions[0].answers[1], "B");
+    EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).answers[1], "B");
     EXPECT_EQ(readQuiz("Q\n2\nA\x1A\nB\n", q), "Question 1 on line 1 indicates that it has 2, however the quiz only contains 1 answers.");
     EXPECT_EQ(readQuiz("Q\n2\nA\n\x1A\n\nB\n", q), "Question 1 on line 1 indicates that it has 2, however the quiz only contains 1 answers.");
 
     // NUL bytes and invalid UTF-8 are kept as they are.
     const std::string odd("Q\0x\xff\xfe", 5);
     EXPECT_EQ(readQuiz(odd + "\n2\nA\nB\n", q), "");
-    EXPECT_EQ(q.questions[0].text, odd);
+    EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).text, odd);
+}
+
+using Answers = std::vector<std::string>;
+
+// The answers a record's lines give, up to its count.
+Answers answersOf(const questionLines& lines)
+{
+    Answers answers;
+    for (int32_t a = 0; a < lines.answerCount && a < kMaxAnswers; ++a)
+        answers.emplace_back(lines.answers[size_t(a)]);
+    return answers;
+}
+
+// A record's lines are read again from the text: every line end kind, empty lines between the lines of a
+// block, and lines that cross the stretches the reading grows by give the lines the loader read.
+TEST(QuestionLines, ReadAgainWhateverTheLayout)
+{
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        std::vector<size_t> lengths{1, 8190, 20000};
+        for (size_t stretchEnd : {512, 4096}) // a line end on each side of a stretch's end, or split by it
+            for (size_t length = stretchEnd - 8; length <= stretchEnd; ++length)
+                lengths.push_back(length);
+        for (size_t length : lengths) {
+            const std::string line(length, 'q');
+            const std::string answer(length, 'y');
+            const std::string text = std::string("First") + end + "2" + end + "a" + end + "b" + end + end + line + end +
+                                     end + "3" + end + end + end + "x" + end + answer + end + end + "z" + end +
+                                     "Last" + end + "2" + end + "c" + end + "d";
+            quiz q;
+            ASSERT_EQ(readQuiz(text, q), "");
+            ASSERT_EQ(q.questions.size(), 3u);
+            const questionLines second = QuestionLinesOf(q, q.questions[1]);
+            EXPECT_EQ(second.text, line) << length << " line end " << int(end[0]);
+            EXPECT_EQ(answersOf(second), (Answers{"x", answer, "z"})) << length << " line end " << int(end[0]);
+            EXPECT_EQ(answersOf(QuestionLinesOf(q, q.questions[2])), (Answers{"c", "d"}));
+        }
+    }
+}
+
+// A quiz that stops at an error keeps its records, and they give the lines read before the error.
+TEST(QuestionLines, RecordsOfAQuizThatStoppedAtAnError)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t record;
+        const char* question;
+        Answers answers;
+    } rows[] = {
+        {"answers missing", "Q\r\n4\r\nA\r\n\r\nB\r\n", 0, "Q", {"A", "B", "", ""}},
+        {"end mark before the last answer", "Q\n2\nA\n\x1A\nB\n", 0, "Q", {"A", ""}},
+        {"count out of range", "Q1\n2\na\nb\nQ2\n7\nA\nB\n", 1, "Q2", {}},
+        {"count missing", "Q1\r\n2\r\nA\r\nB\r\n\r\nQ2\r\n", 1, "Q2", {}},
+        {"the block before the error", "Q\n2\na\nb\nQ\n3\nc\nd\ne\nQ5\nx\n", 1, "Q", {"c", "d", "e"}},
+    };
+    for (const Row& row : rows) {
+        quiz q;
+        EXPECT_NE(readQuiz(row.text, q), "") << row.name;
+        ASSERT_LT(row.record, q.questions.size()) << row.name;
+        const questionLines lines = QuestionLinesOf(q, q.questions[row.record]);
+        EXPECT_EQ(lines.text, row.question) << row.name;
+        EXPECT_EQ(answersOf(lines), row.answers) << row.name;
+    }
+}
+
+// A record that points nowhere in the text (one made by hand, or one of another quiz) reads nothing.
+TEST(QuestionLines, RecordOutsideTheTextGivesEmptyTexts)
+{
+    quiz q;
+    ASSERT_EQ(readQuiz("Q\n2\nA\nB\n", q), "");
+    for (uint32_t start : {uint32_t(q.content.size()), uint32_t(q.content.size() + 1), UINT32_MAX}) {
+        question record;
+        record.start = start;
+        record.answerCount = 3;
+        const questionLines lines = QuestionLinesOf(q, record);
+        EXPECT_EQ(lines.text, "") << start;
+        EXPECT_EQ(lines.answerCount, 3) << start;
+        EXPECT_EQ(answersOf(lines), (Answers{"", "", ""})) << start;
+    }
+    const quiz empty;
+    question made;
+    made.answerCount = 4;
+    made.correctTextEntry = 2; // no stored text of that entry
+    EXPECT_EQ(QuestionLinesOf(empty, made).text, "");
+    EXPECT_EQ(QuestionLinesOf(empty, made).answerCount, 4);
+    EXPECT_EQ(CorrectTextOf(empty, made), "");
+    EXPECT_EQ(CorrectTextOf(q, q.questions[0]), "") << "never shown";
+}
+
+// Records place their lines by 32-bit offsets: a longer text is refused before any of it is read.
+TEST(QuizLoader, TextOverTheCapIsRefusedUnread)
+{
+    const size_t size = size_t(kMaxQuizFileBytes) + 1;
+    void* unreadable = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(unreadable, MAP_FAILED);
+    quiz q;
+    ASSERT_EQ(readQuiz("Q [Image:a.gif]\n2\nA\nB\n", q), "");
+    EXPECT_EQ(ReadQuizBytes(nullptr, std::string_view(static_cast<const char*>(unreadable), size), q),
+              kQuizUnableToStartMessage);
+    EXPECT_TRUE(q.questions.empty());
+    EXPECT_EQ(q.questionCount, 0);
+    EXPECT_EQ(q.askTotal, 0);
+    EXPECT_FALSE(q.hasImages);
+    EXPECT_TRUE(q.content.empty());
+    EXPECT_FALSE(q.fileText);
+    ::munmap(unreadable, size);
 }
 
 TEST(QuizLoader, HostileSizesLoadInOnePass)
@@ -276,7 +383,7 @@ TEST(QuizLoader, HostileSizesLoadInOnePass)
     quiz q;
     const std::string longLine(1 << 20, 'x');
     EXPECT_EQ(readQuiz(longLine + "\n2\n" + longLine + "\nB\n", q), "");
-    EXPECT_EQ(q.questions[0].text.size(), longLine.size());
+    EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).text.size(), longLine.size());
 
     std::string many;
     for (int i = 0; i < 100000; ++i)
@@ -315,7 +422,7 @@ TEST(QuizLoader, FileLevel)
     EXPECT_EQ(LoadQuizRecords(big, q, opened), "");
     EXPECT_TRUE(opened);
     ASSERT_EQ(q.questions.size(), 1u);
-    EXPECT_EQ(q.questions[0].answers[1].size(), bigSize - 9);
+    EXPECT_EQ(QuestionLinesOf(q, q.questions[0]).answers[1].size(), bigSize - 9);
     std::filesystem::remove(big);
 
     // Missing files, folders and files that are not regular files cannot be opened; a pipe with no writer
@@ -357,13 +464,14 @@ namespace {
 }
 } // namespace
 
-// A quiz whose records do not fit in the memory left does not end the program.
+// A quiz whose records do not fit in the memory left does not end the program. Its 32 MB file fits in
+// the 64 MiB left, its 64 MB of records do not.
 TEST(QuizLoader, RecordsThatDoNotFitInMemoryAreRefused)
 {
     const ScratchFolder scratch;
     const std::string path = scratch.file("dense.zeb");
     std::string dense;
-    for (int i = 0; i < 1000000; ++i)
+    for (int i = 0; i < 4000000; ++i)
         dense += "Q\n2\nA\nB\n";
     WriteBytes(path, dense);
     EXPECT_EXIT(loadWithLittleMemory(path), ::testing::ExitedWithCode(0), "");

@@ -6,9 +6,9 @@
 #include "app/core/AnswerSubstitution.h"
 
 namespace {
-question makeQuestion(std::initializer_list<std::string_view> answers)
+questionLines makeQuestion(std::initializer_list<std::string_view> answers)
 {
-    question q;
+    questionLines q;
     q.answerCount = int32_t(answers.size());
     size_t i = 0;
     for (std::string_view a : answers)
@@ -16,13 +16,13 @@ question makeQuestion(std::initializer_list<std::string_view> answers)
     return q;
 }
 
-std::string substituted(std::string answer, const question& q, const AnswerOrder& order)
+std::string substituted(std::string answer, const questionLines& q, const AnswerOrder& order)
 {
     SubstituteAnswer(answer, q, order);
     return answer;
 }
 
-std::string verbose(std::string answer, const question& q, const AnswerOrder& order)
+std::string verbose(std::string answer, const questionLines& q, const AnswerOrder& order)
 {
     SubstituteAnswerVerbose(answer, q, order);
     return answer;
@@ -49,7 +49,7 @@ bool plainNumber(const std::string& text, long long& value)
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
-std::string plainSubstitute(std::string text, const question& q, const AnswerOrder& order)
+std::string plainSubstitute(std::string text, const questionLines& q, const AnswerOrder& order)
 {
     for (;;) {
         const size_t p = text.find("[Sub:");
@@ -71,7 +71,7 @@ std::string plainSubstitute(std::string text, const question& q, const AnswerOrd
     }
 }
 
-std::string plainVerbose(std::string text, const question& q)
+std::string plainVerbose(std::string text, const questionLines& q)
 {
     if (text.find("[Sub:") == std::string::npos)
         return text;
@@ -98,7 +98,7 @@ std::string plainVerbose(std::string text, const question& q)
 
 TEST(AnswerSubstitution, WorkedExamples)
 {
-    const question q = makeQuestion({"Both [Sub:2] and [Sub:3]", "Red", "Blue", "Green"});
+    const questionLines q = makeQuestion({"Both [Sub:2] and [Sub:3]", "Red", "Blue", "Green"});
     const AnswerOrder order{3, 1, 4, 2, 5, 6};
     struct Row {
         const char* written;
@@ -156,7 +156,7 @@ TEST(AnswerSubstitution, ReferenceNumbersAtTheEdges)
 
 TEST(AnswerSubstitution, ReferenceToItself)
 {
-    const question q = makeQuestion({"Me [Sub:1]", "Other"});
+    const questionLines q = makeQuestion({"Me [Sub:1]", "Other"});
     const AnswerOrder order{2, 1, 3, 4, 5, 6};
     EXPECT_EQ(substituted("Me [Sub:1]", q, order), "Me B");
     EXPECT_EQ(verbose("Me [Sub:1]", q, order), "\rMe [Sub:1]");
@@ -164,7 +164,7 @@ TEST(AnswerSubstitution, ReferenceToItself)
 
 TEST(AnswerSubstitution, AgreesWithThePlainRulesOnRandomTexts)
 {
-    const question q = makeQuestion({"one [Sub:2]", "two", "", "four"});
+    const questionLines q = makeQuestion({"one [Sub:2]", "two", "", "four"});
     const AnswerOrder order{4, 2, 1, 3, 5, 6};
     const char* pieces[] = {"[Sub:", "]", "1", "2", "3", "4", "5", "0", "-", " ", "x", "[", "S", "u", "b", ":", "[Su", "b:"};
     std::mt19937 engine(12345);
@@ -184,7 +184,7 @@ TEST(AnswerSubstitution, HostileAnswersStayBounded)
     std::string huge;
     for (int i = 0; i < 100000; ++i)
         huge += "[Sub:1]";
-    const question q = makeQuestion({huge, "b"});
+    const questionLines q = makeQuestion({huge, "b"});
     const AnswerOrder order{1, 2, 3, 4, 5, 6};
     EXPECT_EQ(substituted(huge, q, order), std::string(100000, 'A'));
     const std::string v = verbose(huge, q, order);
