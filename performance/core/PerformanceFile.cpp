@@ -54,6 +54,13 @@ RecordRead readRecord(LineSplitter& lines, RecordFields& record, size_t& recordS
     return RecordRead::Complete;
 }
 
+// Adds an attempt at the end of the quiz's list, its date at the end of the quiz's dates.
+void appendAttempt(quizHistory& quiz, std::string_view date, int32_t correct, int32_t incorrect)
+{
+    quiz.attempts.push_back({correct, incorrect, uint32_t(quiz.dates.size()), uint32_t(date.size())});
+    quiz.dates.append(date);
+}
+
 } // namespace
 
 int CompareQuizNames(std::string_view a, std::string_view b)
@@ -106,8 +113,7 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, std:
         quiz.name = name;
         place = quizzes.insert(place, std::move(quiz));
     }
-    place->attempts.push_back({correct, incorrect, uint32_t(place->dates.size()), uint32_t(date.size())});
-    place->dates.append(date);
+    appendAttempt(*place, date, correct, incorrect);
     ++place->attemptCount;
 }
 
@@ -175,9 +181,7 @@ PerformanceReading ReadPerformanceText(std::string_view text)
         RecordFields record;
         size_t recordStart = 0;
         readRecord(lines, record, recordStart);
-        quizHistory& quiz = reading.quizzes[tallies[number].place];
-        quiz.attempts.push_back({record.correct, record.incorrect, uint32_t(quiz.dates.size()), uint32_t(record.date.size())});
-        quiz.dates.append(record.date);
+        appendAttempt(reading.quizzes[tallies[number].place], record.date, record.correct, record.incorrect);
     }
     return reading;
 }
