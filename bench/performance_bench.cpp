@@ -2,7 +2,8 @@
 // reading the same file line by line into a list of strings with std::getline in the same run (the
 // counter "vs_getline"; the aim is at most 3). 100,000 attempts over 2,000 quizzes, and 1,000,000 for
 // growth: "growth" is the time of the larger load over the smaller one, about 10 when the load is linear.
-// "peak_vs_file" is the memory a load takes at its peak over the file's size. Last, opening the
+// "peak_vs_file" is the memory a load takes at its peak over the file's size (aim below 4), also for a history of
+// the densest records there can be. Last, opening the
 // performance window on the smaller file.
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,20 @@ std::string generatedHistory(int attempts)
     return text;
 }
 
+// The densest history there can be: records of one-character lines ending in LF (8 bytes), over 26 quizzes.
+std::string denseHistory(int attempts)
+{
+    std::mt19937 random(8);
+    std::string text;
+    text.reserve(size_t(attempts) * 8);
+    for (int i = 0; i < attempts; ++i) {
+        const char record[] = {char('a' + random() % 26), '\n', char('0' + random() % 10), '\n',
+                               char('0' + random() % 10), '\n', char('0' + random() % 10), '\n'};
+        text.append(record, sizeof record);
+    }
+    return text;
+}
+
 // A data folder of our own, removed at exit.
 struct ScratchFolder {
     std::string path = (std::filesystem::temp_directory_path() / "zeb-performance-bench-XXXXXX").string();
@@ -91,14 +106,15 @@ const std::string& windowHistoryPath()
     return path;
 }
 
-// A generated history of that many attempts in the scratch folder.
-std::string historyPath(int attempts)
+// A generated history of that many attempts in the scratch folder, of ordinary or of the densest records.
+std::string historyPath(int attempts, bool dense = false)
 {
-    if (attempts == smallHistory)
+    if (attempts == smallHistory && !dense)
         return windowHistoryPath();
-    const std::string path = scratch().path + "/history-" + std::to_string(attempts) + ".dat";
+    const std::string path =
+        scratch().path + (dense ? "/dense-" : "/history-") + std::to_string(attempts) + ".dat";
     if (!std::filesystem::exists(path))
-        std::ofstream(path, std::ios::binary) << generatedHistory(attempts);
+        std::ofstream(path, std::ios::binary) << (dense ? denseHistory(attempts) : generatedHistory(attempts));
     return path;
 }
 
@@ -135,7 +151,7 @@ long statusKilobytes(const char* field)
 // peak (VmHWM) afresh at what is resident now.
 void BM_LoadPeakMemory(benchmark::State& state)
 {
-    const std::string path = historyPath(int(state.range(0)));
+    const std::string path = historyPath(int(state.range(0)), state.range(1) != 0);
     const double fileBytes = double(std::filesystem::file_size(path));
     double peak = 0;
     for (auto _ : state) {
@@ -146,7 +162,13 @@ void BM_LoadPeakMemory(benchmark::State& state)
     }
     state.counters["peak_vs_file"] = peak / fileBytes;
 }
-BENCHMARK(BM_LoadPeakMemory)->Arg(largeHistory)->Arg(smallHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Arguments: attempts, and 1 for the densest records (80 MB at 10,000,000).
+BENCHMARK(BM_LoadPeakMemory)
+    ->Args({10 * largeHistory, 1})
+    ->Args({largeHistory, 0})
+    ->Args({smallHistory, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadPerformanceWithStats(benchmark::State& state)
 {

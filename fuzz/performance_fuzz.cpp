@@ -26,7 +26,7 @@ bool sameHistory(const std::vector<quizHistory>& a, const std::vector<quizHistor
             return false;
         for (size_t i = 0; i < a[q].attempts.size(); ++i) {
             const attempt &x = a[q].attempts[i], &y = b[q].attempts[i];
-            if (x.date != y.date || x.correct != y.correct || x.incorrect != y.incorrect || x.score != y.score)
+            if (a[q].date(x) != b[q].date(y) || x.correct != y.correct || x.incorrect != y.incorrect)
                 return false;
         }
     }
@@ -62,12 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<quizHistory> copies = again.quizzes;
     rewritten.assign(rewritten.size(), '#');
     if (!copies.empty())
-        AddAttempt(copies, copies.front().name, attempt{std::string(reading.unreadTail), 1, 0, 0, ""});
+        AddAttempt(copies, copies.front().name, reading.unreadTail, 1, 0);
     reading = PerformanceReading{};
     for (const quizHistory& quiz : copies) {
         for (const attempt& entry : quiz.attempts) {
-            check(entry.score == PercentageText(AttemptPercentage(entry.correct, entry.incorrect)));
-            check(std::string(entry.date).size() == entry.date.size()); // reads every byte of the date
+            check(entry.score() == PercentageText(AttemptPercentage(entry.correct, entry.incorrect)));
+            const std::string_view date = quiz.date(entry);
+            check(std::string(date).size() == entry.dateLength); // reads every byte of the date
         }
     }
     return 0;

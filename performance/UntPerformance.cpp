@@ -203,9 +203,9 @@ void TperformanceForm::LoadPerformance()
     btnReset->setEnabled(quizCount > 0);
 }
 
-void TperformanceForm::AddAttempt(const std::string& name, const attempt& entry)
+void TperformanceForm::AddAttempt(const std::string& name, std::string_view date, int32_t correct, int32_t incorrect)
 {
-    ::AddAttempt(quizzes, name, entry);
+    ::AddAttempt(quizzes, name, date, correct, incorrect);
     quizCount = static_cast<int32_t>(quizzes.size());
 }
 

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -28,7 +29,7 @@ public:
     int ShowModal();
 
     void LoadPerformance();
-    void AddAttempt(const std::string& name, const attempt& entry);
+    void AddAttempt(const std::string& name, std::string_view date, int32_t correct, int32_t incorrect);
     void RewritePerformance();
     void RefreshQuizList();
     void SelectQuiz();

@@ -16,12 +16,6 @@ namespace {
 // The history is read whole; a larger file is not read at all rather than read in part.
 constexpr size_t kMaxHistoryBytes = size_t(1) << 30;
 
-void setTotalAndScore(attempt& entry)
-{
-    entry.total = uint32_t(entry.correct) + uint32_t(entry.incorrect);
-    entry.score = PercentageText(AttemptPercentage(entry.correct, entry.incorrect));
-}
-
 // A field is the next line that is not empty (a line of blanks is not empty). False when the text ends
 // first; otherwise start is where the field's line begins.
 bool readField(LineSplitter& lines, std::string_view& field, size_t& start)
@@ -60,28 +54,12 @@ RecordRead readRecord(LineSplitter& lines, RecordFields& record, size_t& recordS
     return RecordRead::Complete;
 }
 
-// The score texts of one reading. Nearly every attempt counts fewer than 64 correct and 64 incorrect
-// answers, and the same pair always gives the same text, so each such text is formatted once and copied
-// after that; larger counts are formatted each time.
-class ScoreTexts {
-public:
-    const std::string& Of(int32_t correct, int32_t incorrect)
-    {
-        if (correct < 0 || incorrect < 0 || correct >= kSmallCount || incorrect >= kSmallCount) {
-            other_ = PercentageText(AttemptPercentage(correct, incorrect));
-            return other_;
-        }
-        std::string& text = small_[size_t(correct) * kSmallCount + size_t(incorrect)];
-        if (text.empty()) // a formatted text never is
-            text = PercentageText(AttemptPercentage(correct, incorrect));
-        return text;
-    }
-
-private:
-    static constexpr int32_t kSmallCount = 64;
-    std::vector<std::string> small_ = std::vector<std::string>(size_t(kSmallCount) * kSmallCount);
-    std::string other_;
-};
+// Adds an attempt at the end of the quiz's list, its date at the end of the quiz's dates.
+void appendAttempt(quizHistory& quiz, std::string_view date, int32_t correct, int32_t incorrect)
+{
+    quiz.attempts.push_back({correct, incorrect, uint32_t(quiz.dates.size()), uint32_t(date.size())});
+    quiz.dates.append(date);
+}
 
 } // namespace
 
@@ -120,9 +98,11 @@ bool ParseCount(std::string_view line, int32_t& value)
     return true;
 }
 
-void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, attempt entry)
+std::string attempt::score() const { return PercentageText(AttemptPercentage(correct, incorrect)); }
+
+void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, std::string_view date, int32_t correct,
+                int32_t incorrect)
 {
-    setTotalAndScore(entry);
     // The list is sorted and its names distinct, so the first entry not below the name is the quiz's
     // entry or the place where a new one belongs.
     auto place = std::lower_bound(quizzes.begin(), quizzes.end(), name, [](const quizHistory& quiz, const std::string& n) {
@@ -133,50 +113,75 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, atte
         quiz.name = name;
         place = quizzes.insert(place, std::move(quiz));
     }
-    place->attempts.push_back(std::move(entry));
+    appendAttempt(*place, date, correct, incorrect);
     ++place->attemptCount;
 }
 
 PerformanceReading ReadPerformanceText(std::string_view text)
 {
     PerformanceReading reading;
-    // The quizzes in order of first appearance, found by their upper-cased names; the map's order is
-    // the list's order. The map holds only numbers, so it stays small enough to be searched quickly, and
-    // it is a tree: no file of made-up names can make its lookups slow, as colliding hashes could.
-    std::vector<quizHistory> quizzes;
-    std::map<std::string, size_t> quizByName;
-    std::string upperName; // one buffer for every lookup, so a lookup allocates nothing
-    ScoreTexts scores;
+    if (text.size() > kMaxHistoryBytes)
+        return reading; // offsets into the dates are 32 bits wide
+    // Two passes, so that every list is made at its final size: memory stays a small multiple of the
+    // file however short its lines, where lists grown as they fill would hold up to three times their
+    // contents while growing.
+    //
+    // First, each complete record's quiz, numbered in order of first appearance and found by upper-cased
+    // name in a tree whose order is the list's order (a tree, not a hash table: no file of made-up names
+    // can make its lookups slow, as colliding hashes could), with each quiz's attempts and date bytes.
+    struct QuizTally {
+        std::string_view name; // as the quiz's first record spells it
+        uint32_t attempts = 0;
+        size_t dateBytes = 0;
+        uint32_t place = 0; // in the sorted list
+    };
+    std::vector<QuizTally> tallies;
+    std::vector<uint32_t> recordQuizzes;
+    {
+        std::map<std::string, uint32_t> quizByName;
+        std::string upperName; // one buffer for every lookup, so a lookup allocates nothing
+        LineSplitter lines(text);
+        for (;;) {
+            RecordFields record;
+            size_t recordStart = 0;
+            const RecordRead read = readRecord(lines, record, recordStart);
+            if (read == RecordRead::End)
+                break;
+            if (read == RecordRead::Unreadable) {
+                // Kept for a rewrite to put back: history that is not understood is not destroyed.
+                reading.unreadTail = std::string(text.substr(recordStart));
+                break;
+            }
+            upperName.assign(record.name);
+            for (char& c : upperName)
+                c = UpperAscii(c);
+            const auto [found, added] = quizByName.try_emplace(upperName, uint32_t(tallies.size()));
+            if (added)
+                tallies.push_back({record.name});
+            QuizTally& tally = tallies[found->second];
+            ++tally.attempts;
+            tally.dateBytes += record.date.size();
+            recordQuizzes.push_back(found->second);
+        }
+        reading.quizzes.resize(tallies.size());
+        uint32_t place = 0;
+        for (const auto& [upper, number] : quizByName) {
+            QuizTally& tally = tallies[number];
+            tally.place = place++;
+            quizHistory& quiz = reading.quizzes[tally.place];
+            quiz.name = std::string(tally.name);
+            quiz.attemptCount = int32_t(tally.attempts);
+            quiz.attempts.reserve(tally.attempts);
+            quiz.dates.reserve(tally.dateBytes);
+        }
+    }
+    // Then the same records again, each into its quiz.
     LineSplitter lines(text);
-    for (;;) {
+    for (const uint32_t number : recordQuizzes) {
         RecordFields record;
         size_t recordStart = 0;
-        const RecordRead read = readRecord(lines, record, recordStart);
-        if (read == RecordRead::End)
-            break;
-        if (read == RecordRead::Unreadable) {
-            // Kept for a rewrite to put back: history that is not understood is not destroyed.
-            reading.unreadTail = std::string(text.substr(recordStart));
-            break;
-        }
-        upperName.assign(record.name);
-        for (char& c : upperName)
-            c = UpperAscii(c);
-        auto [found, added] = quizByName.try_emplace(upperName, quizzes.size());
-        if (added)
-            quizzes.emplace_back().name = std::string(record.name);
-        // Made in place in its quiz's list: the date is copied once, from the text.
-        attempt& entry = quizzes[found->second].attempts.emplace_back();
-        entry.date.assign(record.date);
-        entry.correct = record.correct;
-        entry.incorrect = record.incorrect;
-        entry.total = uint32_t(record.correct) + uint32_t(record.incorrect);
-        entry.score = scores.Of(record.correct, record.incorrect);
-    }
-    reading.quizzes.reserve(quizzes.size());
-    for (const auto& [upper, number] : quizByName) {
-        quizHistory& quiz = reading.quizzes.emplace_back(std::move(quizzes[number]));
-        quiz.attemptCount = static_cast<int32_t>(quiz.attempts.size());
+        readRecord(lines, record, recordStart);
+        appendAttempt(reading.quizzes[tallies[number].place], record.date, record.correct, record.incorrect);
     }
     return reading;
 }
@@ -209,7 +214,7 @@ std::string PerformanceRecordsText(const std::vector<quizHistory>& quizzes)
     for (const quizHistory& quiz : quizzes) {
         for (const attempt& entry : quiz.attempts) {
             appendLine(quiz.name);
-            appendLine(entry.date);
+            appendLine(quiz.date(entry));
             appendCount(entry.correct);
             appendCount(entry.incorrect);
         }

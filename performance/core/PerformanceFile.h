@@ -4,18 +4,24 @@
 // rewrite that fails leaves the old file whole and returns false. Nothing here reports to the user.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One completed quiz attempt.
+// One completed quiz attempt. Its date is kept by its quiz (quizHistory::dates), so an attempt is four
+// numbers: a history of a million attempts takes 16 MB beyond its dates.
 struct attempt {
-    std::string date; // as read; never parsed
     int32_t correct = 0;
     int32_t incorrect = 0;
-    uint32_t total = 0; // correct + incorrect: counts are 0 to 2147483647, so two of them always fit
-    std::string score;  // percentage text of correct out of total
+    uint32_t dateStart = 0; // where its date lies in its quiz's dates
+    uint32_t dateLength = 0;
+
+    // correct + incorrect: counts are 0 to 2147483647, so two of them always fit.
+    uint32_t total() const { return uint32_t(correct) + uint32_t(incorrect); }
+    // The percentage text of correct out of total.
+    std::string score() const;
 };
 
 // The attempts of one quiz, in reading order; the last is the most recent.
@@ -31,6 +37,13 @@ struct quizHistory {
     std::string average;
     int32_t attemptCount = 0;
     AttemptList attempts;
+    std::string dates; // the dates of the attempts, one after another, as read (never parsed)
+
+    // The date of one of this quiz's attempts.
+    std::string_view date(const attempt& entry) const
+    {
+        return std::string_view(dates).substr(std::min<size_t>(entry.dateStart, dates.size()), entry.dateLength);
+    }
 };
 
 // What a reading of the file produced. When the reading stopped at a record that is incomplete or has a
@@ -47,13 +60,15 @@ int CompareQuizNames(std::string_view a, std::string_view b);
 // A count line: decimal digits (at least one), optionally one leading minus sign, value 0 to 2147483647.
 bool ParseCount(std::string_view line, int32_t& value);
 
-// Sets total and score, then adds the attempt to the quiz of that name (ignoring the case of a to z),
+// Adds an attempt with that date and those counts to the quiz of that name (ignoring the case of a to z),
 // creating the quiz at its sorted place, spelled as given, when it is new.
-void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, attempt entry);
+void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, std::string_view date, int32_t correct,
+                int32_t incorrect);
 
 // Reads records until the end or the first record with a missing field or an invalid count. Lines end
 // with CR LF, CR or LF; empty lines are skipped. Grouping gives the same list as AddAttempt record by
-// record, without its cost of inserting into a long list.
+// record, without its cost of inserting into a long list. A text over 1 GiB, which no file of the
+// history can be, reads as an empty history.
 PerformanceReading ReadPerformanceText(std::string_view text);
 // The same for a file, read under its lock (FileLock); a file that cannot be read whole (missing, not a
 // regular file, unreadable, over 1 GiB) reads as an empty history.

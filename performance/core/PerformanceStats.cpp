@@ -28,9 +28,9 @@ void CalcStats(std::vector<quizHistory>& quizzes)
             }
         }
         quiz.highest = PercentageText(highest);
-        quiz.highestDate = highestAttempt->date;
+        quiz.highestDate = std::string(quiz.date(*highestAttempt));
         quiz.lowest = PercentageText(lowest);
-        quiz.lowestDate = lowestAttempt->date;
+        quiz.lowestDate = std::string(quiz.date(*lowestAttempt));
         quiz.average = PercentageText(sum / double(quiz.attempts.size()));
     }
 }
@@ -54,17 +54,17 @@ PerformanceLabelTexts PerformanceLabelTextsFor(const quizHistory* quiz, int32_t 
     add(PerformanceLabel::Lowest, quiz->lowest);
     add(PerformanceLabel::LowestDate, quiz->lowestDate);
     if (!quiz->attempts.empty()) {
-        add(PerformanceLabel::MostRecentScore, quiz->attempts.back().score);
-        add(PerformanceLabel::MostRecentDate, quiz->attempts.back().date);
+        add(PerformanceLabel::MostRecentScore, quiz->attempts.back().score());
+        add(PerformanceLabel::MostRecentDate, quiz->date(quiz->attempts.back()));
     }
     if (selectedAttempt < 0 || size_t(selectedAttempt) >= quiz->attempts.size())
         return texts;
     const attempt& selected = quiz->attempts[size_t(selectedAttempt)];
     add(PerformanceLabel::Attempt, std::to_string(int64_t{selectedAttempt} + 1));
-    add(PerformanceLabel::Date, selected.date);
+    add(PerformanceLabel::Date, quiz->date(selected));
     add(PerformanceLabel::Correct, std::to_string(selected.correct));
     add(PerformanceLabel::Incorrect, std::to_string(selected.incorrect));
-    add(PerformanceLabel::Total, std::to_string(selected.total));
-    add(PerformanceLabel::Score, selected.score);
+    add(PerformanceLabel::Total, std::to_string(selected.total()));
+    add(PerformanceLabel::Score, selected.score());
     return texts;
 }

@@ -61,7 +61,7 @@ TEST(PerformanceReading, EmptyLinesAnywhereAreSkipped)
         EXPECT_EQ(Summary(reading.quizzes), "Capitals: 2/1; Rivers: 5/0") << row.label;
         EXPECT_EQ(reading.unreadTail, "") << row.label;
         ASSERT_EQ(reading.quizzes.size(), 2u);
-        EXPECT_EQ(reading.quizzes[0].attempts[0].date, "07-Mar-2018") << row.label;
+        EXPECT_EQ(reading.quizzes[0].date(reading.quizzes[0].attempts[0]), "07-Mar-2018") << row.label;
     }
 }
 
@@ -98,13 +98,13 @@ TEST(PerformanceReading, TotalsAndScores)
     ASSERT_EQ(reading.quizzes.size(), 1u);
     const auto& attempts = reading.quizzes[0].attempts;
     ASSERT_EQ(attempts.size(), 4u);
-    EXPECT_EQ(attempts[0].total, 0);
-    EXPECT_EQ(attempts[0].score, "0.0%");
-    EXPECT_EQ(attempts[1].total, 3);
-    EXPECT_EQ(attempts[1].score, "66.7%");
-    EXPECT_EQ(attempts[2].score, "12.5%");
-    EXPECT_EQ(attempts[3].total, 4294967294LL);
-    EXPECT_EQ(attempts[3].score, "50.0%");
+    EXPECT_EQ(attempts[0].total(), 0);
+    EXPECT_EQ(attempts[0].score(), "0.0%");
+    EXPECT_EQ(attempts[1].total(), 3);
+    EXPECT_EQ(attempts[1].score(), "66.7%");
+    EXPECT_EQ(attempts[2].score(), "12.5%");
+    EXPECT_EQ(attempts[3].total(), 4294967294LL);
+    EXPECT_EQ(attempts[3].score(), "50.0%");
 }
 
 // Every count line by the rule alone, and as either count of a record.
@@ -186,7 +186,7 @@ TEST(PerformanceReading, OddBytesAreOrdinaryText)
     const PerformanceReading reading = ReadPerformanceText(Record(name, date, "1", "0") + "\x1A");
     ASSERT_EQ(reading.quizzes.size(), 1u);
     EXPECT_EQ(reading.quizzes[0].name, name);
-    EXPECT_EQ(reading.quizzes[0].attempts.at(0).date, date);
+    EXPECT_EQ(reading.quizzes[0].date(reading.quizzes[0].attempts.at(0)), date);
     EXPECT_EQ(reading.unreadTail, "\x1A");
     EXPECT_EQ(PerformanceRecordsText(reading.quizzes) + reading.unreadTail, Record(name, date, "1", "0") + "\x1A");
 }
@@ -233,19 +233,18 @@ TEST(PerformanceGrouping, BulkReadingAgreesWithAddAttemptOneByOne)
         for (int i = 0; i < records; ++i) {
             const std::string name = names[random() % std::size(names)];
             const std::string date = "d" + std::to_string(i);
-            attempt entry;
-            entry.date = date;
-            entry.correct = int32_t(random() % 5);
-            entry.incorrect = int32_t(random() % 5);
-            text += Record(name, date, std::to_string(entry.correct), std::to_string(entry.incorrect));
-            AddAttempt(oneByOne, name, entry);
+            const int32_t correct = int32_t(random() % 5);
+            const int32_t incorrect = int32_t(random() % 5);
+            text += Record(name, date, std::to_string(correct), std::to_string(incorrect));
+            AddAttempt(oneByOne, name, date, correct, incorrect);
         }
         const PerformanceReading reading = ReadPerformanceText(text);
         ASSERT_EQ(Summary(reading.quizzes), Summary(oneByOne)) << "round " << round;
         for (size_t q = 0; q < oneByOne.size(); ++q)
             for (size_t a = 0; a < oneByOne[q].attempts.size(); ++a) {
-                EXPECT_EQ(reading.quizzes[q].attempts[a].date, oneByOne[q].attempts[a].date);
-                EXPECT_EQ(reading.quizzes[q].attempts[a].score, oneByOne[q].attempts[a].score);
+                EXPECT_EQ(reading.quizzes[q].date(reading.quizzes[q].attempts[a]),
+                          oneByOne[q].date(oneByOne[q].attempts[a]));
+                EXPECT_EQ(reading.quizzes[q].attempts[a].score(), oneByOne[q].attempts[a].score());
             }
     }
 }
@@ -265,14 +264,13 @@ PerformanceReading PlainReading(const std::string& text)
     }
     PerformanceReading reading;
     for (size_t at = 0; at < lines.size(); at += 4) {
-        attempt entry;
-        if (at + 3 >= lines.size() || !ParseCount(lines[at + 2].second, entry.correct) ||
-            !ParseCount(lines[at + 3].second, entry.incorrect)) {
+        int32_t correct = 0, incorrect = 0;
+        if (at + 3 >= lines.size() || !ParseCount(lines[at + 2].second, correct) ||
+            !ParseCount(lines[at + 3].second, incorrect)) {
             reading.unreadTail = text.substr(lines[at].first);
             break;
         }
-        entry.date = lines[at + 1].second;
-        AddAttempt(reading.quizzes, lines[at].second, entry);
+        AddAttempt(reading.quizzes, lines[at].second, lines[at + 1].second, correct, incorrect);
     }
     return reading;
 }
@@ -319,9 +317,9 @@ TEST(PerformanceGrouping, ReadingAgreesWithThePlainRuleOnRandomTexts)
             ASSERT_EQ(read.quizzes[q].name, plain.quizzes[q].name) << where;
             for (size_t a = 0; a < plain.quizzes[q].attempts.size(); ++a) {
                 const attempt &x = read.quizzes[q].attempts[a], &y = plain.quizzes[q].attempts[a];
-                ASSERT_EQ(x.date, y.date) << where;
-                ASSERT_EQ(x.score, y.score) << where;
-                ASSERT_EQ(x.total, y.total) << where;
+                ASSERT_EQ(read.quizzes[q].date(x), plain.quizzes[q].date(y)) << where;
+                ASSERT_EQ(x.score(), y.score()) << where;
+                ASSERT_EQ(x.total(), y.total()) << where;
             }
         }
     }
@@ -338,23 +336,23 @@ TEST(PerformanceGrouping, CopiesOfAQuizKeepTheirTexts)
         text.assign(text.size(), '#');
         copy = reading.quizzes.at(0);
         std::vector<quizHistory> added = reading.quizzes;
-        AddAttempt(added, "capitals", attempt{std::string("09-Mar-2018"), 1, 3, 0, ""});
+        AddAttempt(added, "capitals", std::string("09-Mar-2018"), 1, 3);
         copy = added.at(0);
     }
     std::vector<quizHistory> quizzes = {copy};
     {
         const std::string date = "10-Mar-2018, a date too long to be held in place";
-        AddAttempt(quizzes, "Capitals", attempt{date, 0, 2, 0, ""});
+        AddAttempt(quizzes, "Capitals", date, 0, 2);
     }
     ASSERT_EQ(Summary(quizzes), "Capitals: 2/1 1/3 0/2");
-    EXPECT_EQ(quizzes[0].attempts[0].date, "07-Mar-2018");
-    EXPECT_EQ(quizzes[0].attempts[0].score, "66.7%");
-    EXPECT_EQ(quizzes[0].attempts[1].date, "09-Mar-2018");
-    EXPECT_EQ(quizzes[0].attempts[1].score, "25.0%");
-    EXPECT_EQ(quizzes[0].attempts[2].date, "10-Mar-2018, a date too long to be held in place");
-    EXPECT_EQ(quizzes[0].attempts[2].score, "0.0%");
+    EXPECT_EQ(quizzes[0].date(quizzes[0].attempts[0]), "07-Mar-2018");
+    EXPECT_EQ(quizzes[0].attempts[0].score(), "66.7%");
+    EXPECT_EQ(quizzes[0].date(quizzes[0].attempts[1]), "09-Mar-2018");
+    EXPECT_EQ(quizzes[0].attempts[1].score(), "25.0%");
+    EXPECT_EQ(quizzes[0].date(quizzes[0].attempts[2]), "10-Mar-2018, a date too long to be held in place");
+    EXPECT_EQ(quizzes[0].attempts[2].score(), "0.0%");
     EXPECT_EQ(copy.attempts.size(), 2u);
-    EXPECT_EQ(copy.attempts[1].date, "09-Mar-2018");
+    EXPECT_EQ(copy.date(copy.attempts[1]), "09-Mar-2018");
 }
 
 TEST(PerformanceRewrite, GroupsByQuizInListOrder)
@@ -397,7 +395,7 @@ TEST(PerformanceRewrite, FailureLeavesTheOldFileWhole)
 {
     ScratchFolder folder;
     std::vector<quizHistory> quizzes;
-    AddAttempt(quizzes, "a", attempt{"d", 1, 0, 0, ""});
+    AddAttempt(quizzes, "a", "d", 1, 0);
     EXPECT_FALSE(RewritePerformanceFile(folder.file("missing/performance.dat"), quizzes, ""));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
 
@@ -411,7 +409,7 @@ TEST(PerformanceRewrite, ReadOnlyFolderLeavesTheOldFileWhole)
 {
     ScratchFolder folder;
     std::vector<quizHistory> quizzes;
-    AddAttempt(quizzes, "a", attempt{"d", 1, 0, 0, ""});
+    AddAttempt(quizzes, "a", "d", 1, 0);
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop root";
     const std::string path = folder.file("performance.dat");

@@ -9,7 +9,7 @@ quizHistory QuizOf(const std::vector<std::pair<int32_t, int32_t>>& counts)
     quizHistory quiz;
     quiz.name = std::string("q");
     for (auto [correct, incorrect] : counts)
-        quiz.attempts.push_back(attempt{"d", correct, incorrect, 0, ""});
+        quiz.attempts.push_back(attempt{correct, incorrect});
     quiz.attemptCount = int32_t(quiz.attempts.size());
     return quiz;
 }
@@ -26,7 +26,7 @@ TEST(PerformanceGraph, AttemptHeight)
         {2147483647, 1, 163, 1}, {1, 2147483647, 163, 162}, // no 32-bit overflow of (H - 1) * correct
     };
     for (const Row& row : rows)
-        EXPECT_EQ(CalcAttemptHeight(attempt{"", row.correct, row.incorrect, 0, ""}, row.height), row.y)
+        EXPECT_EQ(CalcAttemptHeight(attempt{row.correct, row.incorrect}, row.height), row.y)
             << row.correct << "/" << row.incorrect << " H=" << row.height;
 }
 

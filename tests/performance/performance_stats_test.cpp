@@ -12,7 +12,7 @@ quizHistory Quiz(const std::string& name, std::vector<std::pair<int32_t, int32_t
     std::vector<quizHistory> quizzes;
     int day = 0;
     for (auto [correct, incorrect] : counts)
-        AddAttempt(quizzes, name, attempt{"day " + std::to_string(++day), correct, incorrect, 0, ""});
+        AddAttempt(quizzes, name, "day " + std::to_string(++day), correct, incorrect);
     return quizzes.at(0);
 }
 
@@ -74,11 +74,11 @@ quizHistory WithPlainFigures(quizHistory quiz)
         sum += percent;
         if (percent > highest) {
             highest = percent;
-            quiz.highestDate = std::string(entry.date);
+            quiz.highestDate = std::string(quiz.date(entry));
         }
         if (percent < lowest) {
             lowest = percent;
-            quiz.lowestDate = std::string(entry.date);
+            quiz.lowestDate = std::string(quiz.date(entry));
         }
     }
     quiz.highest = PercentageText(highest);
@@ -153,7 +153,7 @@ TEST(PerformanceStats, QuizzesOfAReadingGetTheFiguresOfTheirOwnLists)
         const std::vector<quizHistory> others = ReadPerformanceText(texts[1]).quizzes;
         if (!quizzes.empty()) {
             quizzes.push_back(quizzes.front()); // a copy viewing the same quiz
-            AddAttempt(quizzes, quizzes.back().name, attempt{"later", 3, 1, 0, ""}); // now a list of its own
+            AddAttempt(quizzes, quizzes.back().name, "later", 3, 1); // now a list of its own
             quizzes.erase(quizzes.begin() + ptrdiff_t(random() % quizzes.size()));  // a quiz reset
         }
         quizzes.insert(quizzes.end(), others.begin(), others.end());
