@@ -1,7 +1,7 @@
 // Loading a generated quiz into its records from its file, against reading the same file's lines with
 // std::getline into a vector of strings in the same run (the aim is at most twice that: the counter
-// "vs_getline"), for 100,000 and 1,000,000 questions; the larger load also reports its time against the
-// smaller one's ("vs_100k", about 10 when the load grows linearly). The memory a load takes at its peak,
+// "vs_getline"), for 100,000 and 1,000,000 questions; the larger load against the smaller one, one after
+// the other ("growth", about 10 when the load grows linearly). The memory a load takes at its peak,
 // over the file's size ("peak_vs_file", aimed below 4), for the generated million questions and for a
 // dense quiz of minimal questions, where the records weigh most against the text. And answering one
 // question in the real window with a short and with a long transcript behind it (the two should cost
@@ -141,41 +141,55 @@ void BM_LoadPeakMemory(benchmark::State& state, const std::string& (*quizPath)()
 const std::string& generatedMillion() { return scratch().quizOf(1000000); }
 const std::string& denseQuiz() { return scratch().denseQuiz(); }
 
-// Mean load time per number of questions, for the growth ratio.
-std::map<int, double>& loadSeconds()
+// Loads the quiz at path as the program does, and checks that all of it was read.
+void loadQuiz(benchmark::State& state, const std::string& path, int questions)
 {
-    static std::map<int, double> seconds;
-    return seconds;
+    quiz q;
+    bool opened = false;
+    const std::string error = LoadQuizRecords(path, q, opened);
+    if (!error.empty() || q.questionCount != questions)
+        state.SkipWithError("the generated quiz did not load");
+    benchmark::DoNotOptimize(q.questions.data());
+}
+
+// The program loads a quiz into memory fresh from the system. Without this the heap would recycle the
+// smaller quiz's blocks from one load to the next but never the larger one's, and the sizes would not
+// compare.
+void freshLargeBlocks() { ::mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
+// One untimed round first: the first reading of a file just generated pays for writing it out, which
+// a larger file, timed once or twice, could not spread over enough rounds.
+template <class Work, class Reference>
+void warmUp(Work&& work, Reference&& reference)
+{
+    work();
+    reference();
 }
 
 // Every load is followed by one reading of the reference, so both meet the same state of the machine.
 void BM_LoadQuiz(benchmark::State& state)
 {
-    // The program loads a quiz into memory fresh from the system. Without this the heap would recycle the
-    // smaller quiz's blocks from one load to the next but never the larger one's, and the sizes would
-    // not compare.
-    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    freshLargeBlocks();
     const int questions = int(state.range(0));
     const std::string& path = scratch().quizOf(questions);
-    double seconds = 0;
-    TimeAgainstReference(
-        state, "vs_getline",
-        [&] {
-            const auto start = std::chrono::steady_clock::now();
-            quiz q;
-            bool opened = false;
-            const std::string error = LoadQuizRecords(path, q, opened);
-            if (!error.empty() || q.questionCount != questions)
-                state.SkipWithError("the generated quiz did not load");
-            benchmark::DoNotOptimize(q.questions.data());
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        },
-        [&] { getlineLines(path); });
-    if (state.iterations() > 0)
-        loadSeconds()[questions] = seconds / double(state.iterations());
-    if (questions > 100000 && loadSeconds().count(100000) && loadSeconds()[100000] > 0)
-        state.counters["vs_100k"] = loadSeconds()[questions] / loadSeconds()[100000];
+    auto load = [&] { loadQuiz(state, path, questions); };
+    auto reference = [&] { getlineLines(path); };
+    warmUp(load, reference);
+    TimeAgainstReference(state, "vs_getline", load, reference);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+
+// Ten times the questions should take about ten times as long: the loads alternate, so both meet the
+// same state of the machine.
+void BM_LoadGrowth(benchmark::State& state)
+{
+    freshLargeBlocks();
+    const std::string& small = scratch().quizOf(100000);
+    const std::string& large = scratch().quizOf(1000000);
+    auto loadLarge = [&] { loadQuiz(state, large, 1000000); };
+    auto loadSmall = [&] { loadQuiz(state, small, 100000); };
+    warmUp(loadLarge, loadSmall);
+    TimeAgainstReference(state, "growth", loadLarge, loadSmall);
 }
 
 // One window for the whole program, offscreen, with its settings in a folder of its own.
@@ -231,5 +245,8 @@ void BM_AnswerWithTranscriptOf(benchmark::State& state)
 
 BENCHMARK_CAPTURE(BM_LoadPeakMemory, generated_1M, generatedMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadPeakMemory, dense_80MB, denseQuiz)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The growth first: the reference's millions of small strings leave the heap in a state that slows the
+// loads after them, the larger more than the smaller.
+BENCHMARK(BM_LoadGrowth)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadQuiz)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AnswerWithTranscriptOf)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);

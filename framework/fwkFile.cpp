@@ -1,4 +1,5 @@
 #include "framework/fwkFile.h"
+#include "framework/fwkHugePages.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,7 +81,10 @@ FileReadResult readOpened(int fd, size_t cap, std::string& bytes)
     // One byte past the cap shows a file that grew beyond it; a file that reports no size (as those
     // under /proc do) is read by growing the buffer.
     const size_t limit = cap < SIZE_MAX ? cap + 1 : cap;
-    bytes.resize(std::min(size_t(info.st_size) + 1, limit));
+    const size_t expected = std::min(size_t(info.st_size) + 1, limit);
+    bytes.reserve(expected);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(expected);
     size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

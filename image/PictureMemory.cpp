@@ -1,9 +1,6 @@
 #include "image/PictureMemory.h"
 
 #include <cstdlib>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 size_t roundedToHugePages(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
@@ -19,9 +16,7 @@ void* AllocatePictureMemory(size_t bytes)
     void* const block = std::aligned_alloc(kHugePageBytes, rounded);
     if (!block)
         throw std::bad_alloc();
-#if defined(__linux__)
-    ::madvise(block, rounded, MADV_HUGEPAGE); // only advice: plain pages serve as well when it fails
-#endif
+    AdviseHugePages(block, rounded);
     return block;
 }
 

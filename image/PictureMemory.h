@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-inline constexpr size_t kHugePageBytes = size_t(2) << 20;
+#include "framework/fwkHugePages.h"
+
 
 // Throws std::bad_alloc like operator new; bytes is given again to free the block.
 void* AllocatePictureMemory(size_t bytes);
