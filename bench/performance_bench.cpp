@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
+#include "PeakMemory.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkLog.h"
 #include "framework/fwkText.h"
@@ -136,37 +137,23 @@ void getlineAll(const std::string& path)
     benchmark::DoNotOptimize(lines.data());
 }
 
-// Kilobytes from a line of /proc/self/status ("VmHWM:", "VmRSS:").
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::char_traits<char>::length(field));
-    return 0;
-}
-
-// Measured first, before other loads leave freed memory behind. The resident memory a load adds at its peak, over the file's size. Writing 5 to clear_refs starts the
-// peak (VmHWM) afresh at what is resident now.
+// The memory a load takes at its peak, over the file's size. Measured first, before other loads leave
+// freed memory behind.
 void BM_LoadPeakMemory(benchmark::State& state)
 {
     const std::string path = historyPath(int(state.range(0)), state.range(1) != 0);
     const double fileBytes = double(std::filesystem::file_size(path));
     double peak = 0;
-    for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = statusKilobytes("VmRSS:");
-        load(path);
-        peak = std::max(peak, double(statusKilobytes("VmHWM:") - before) * 1024.0);
-    }
+    for (auto _ : state)
+        peak = std::max(peak, PeakBytesAddedBy([&] { load(path); }));
     state.counters["peak_vs_file"] = peak / fileBytes;
 }
+
 // Arguments: attempts, and 1 for the densest records (80 MB at 10,000,000).
 BENCHMARK(BM_LoadPeakMemory)
-    ->Args({10 * largeHistory, 1})
+    ->Args({smallHistory, 0}) // the smaller first, so that it finds no freed memory to reuse
     ->Args({largeHistory, 0})
-    ->Args({smallHistory, 0})
+    ->Args({10 * largeHistory, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

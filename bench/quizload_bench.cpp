@@ -25,6 +25,7 @@
 #include "app/core/ProgramUnits.h"
 #include "app/core/QuizLoader.h"
 #include "PairedTiming.h"
+#include "PeakMemory.h"
 
 namespace {
 
@@ -104,36 +105,21 @@ void getlineLines(const std::string& path)
     benchmark::DoNotOptimize(lines.data());
 }
 
-// Kilobytes from a line of /proc/self/status ("VmHWM:", "VmRSS:").
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::char_traits<char>::length(field));
-    return 0;
-}
-
-// The resident memory a load adds at its peak, over the file's size. Writing 5 to clear_refs starts the
-// peak (VmHWM) afresh at what is resident now. Registered first, before other loads leave freed memory
-// behind.
+// The memory a load takes at its peak, over the file's size. Registered first, before other loads leave
+// freed memory behind.
 void BM_LoadPeakMemory(benchmark::State& state, const std::string& (*quizPath)())
 {
     const std::string& path = quizPath();
     const double fileBytes = double(std::filesystem::file_size(path));
     double peak = 0;
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = statusKilobytes("VmRSS:");
-        {
+        peak = std::max(peak, PeakBytesAddedBy([&] {
             quiz q;
             bool opened = false;
             if (!LoadQuizRecords(path, q, opened).empty())
                 state.SkipWithError("the quiz did not load");
             benchmark::DoNotOptimize(q.questions.data());
-        }
-        peak = std::max(peak, double(statusKilobytes("VmHWM:") - before) * 1024.0);
+        }));
     }
     state.counters["peak_vs_file"] = peak / fileBytes;
 }
