@@ -2,9 +2,8 @@
 // reading the same file line by line into a list of strings with std::getline in the same run (the
 // counter "vs_getline"; the aim is at most 3). 100,000 attempts over 2,000 quizzes, and 1,000,000 for
 // growth: "growth" is the time of the larger load over the smaller one, about 10 when the load is linear.
-// "peak_vs_file" is the memory a load takes at its peak over the file's size (aim below 4), also for a history of
-// the densest records there can be. Last, opening the
-// performance window on the smaller file.
+// "peak_vs_file" is the memory a load takes at its peak over the file's size (aim below 4), also for a
+// history of the densest records there can be. Last, opening the performance window on the smaller file.
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
