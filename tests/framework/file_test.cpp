@@ -15,6 +15,7 @@
 
 #include "support/other_process.h"
 #include "support/scratch_support.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -114,12 +115,12 @@ TEST_F(FileTest, ReadWholeFileCases)
 
 TEST_F(FileTest, ReadWholeFileWithoutPermission)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which reads a file whatever its permissions: this case cannot be made";
-    WriteBytes(at("secret"), "x");
-    ::chmod(at("secret").c_str(), 0);
-    std::string bytes;
-    EXPECT_EQ(ReadWholeFile(at("secret"), 100, bytes), FileReadResult::Unreadable);
+    RunUnprivileged({scratch.root()}, [&] {
+        WriteBytes(at("secret"), "x");
+        ::chmod(at("secret").c_str(), 0);
+        std::string bytes;
+        EXPECT_EQ(ReadWholeFile(at("secret"), 100, bytes), FileReadResult::Unreadable);
+    });
 }
 
 TEST_F(FileTest, ReplaceFileWritesNewAndKeepsModes)
@@ -181,13 +182,13 @@ TEST_F(FileTest, ReplaceFileRefusals)
     EXPECT_EQ(listing(scratch.root() / "files"), "dangling fifo folder into a missing folder loop read-only");
     EXPECT_FALSE(fs::exists(scratch.root() / "no folder"));
 
-    if (::geteuid() != 0) {
-        // Write bits the user does not have: the owner's bit is what counts for the owner.
+    // Write bits the user does not have: the owner's bit is what counts for the owner.
+    RunUnprivileged({scratch.root()}, [&] {
         WriteBytes(at("others may write"), "old");
         ::chmod(at("others may write").c_str(), 0466);
         EXPECT_FALSE(ReplaceFile(at("others may write"), "new"));
         EXPECT_EQ(ReadBytes(at("others may write")), "old");
-    }
+    });
 }
 
 TEST_F(FileTest, FailedWriteLeavesOldFileAndNoTemporaryFile)
