@@ -25,6 +25,7 @@
 #include "app/ScreenCursor.h"
 #include "app/SettingsWriteReport.h"
 #include "app/UntRichEdit.h"
+#include "app/core/CommandLineOptions.h"
 #include "app/core/CommandLineQuiz.h"
 #include "app/core/QuestionPresentation.h"
 #include "app/core/QuizLoader.h"
@@ -43,6 +44,7 @@
 #include "dialogs/UntExtensionCheck.h"
 #include "dialogs/UntManual.h"
 #include "performance/UntPerformance.h"
+#include "platform/XdgFolders.h"
 #include "platform/qt/MessageBox.h"
 
 namespace {
@@ -135,6 +137,47 @@ void insertBoundedText(QTextCursor& end, std::string_view text, const QTextCharF
 }
 
 bool isQuizFileName(const QString& path) { return path.endsWith(QLatin1String(".zeb"), Qt::CaseInsensitive); }
+
+// Beside a picture the question text keeps at least this many average characters, or a third of the
+// window where that is less: a window much taller than wide shrinks the frame, not the question.
+constexpr int kReadableTextChars = 35;
+
+struct QuestionAreaWidths {
+    int frameSide = 0;
+    int textWidth = 0;
+};
+
+// The frame is a square as tall as the window makes it, with its right edge kept, unless that leaves the
+// text area narrower than readableWidth; then the frame is as large as the rest allows. The text area and
+// the frame share the width up to the frame's right edge less a gap of textLeft before, between and after.
+QuestionAreaWidths QuestionAreaBesidePicture(int frameRight, int frameHeight, int textLeft, int readableWidth)
+{
+    const int shared = frameRight - 2 * textLeft;
+    const int side = std::max(0, std::min(frameHeight, shared - std::max(1, readableWidth)));
+    return {side, std::max(0, shared - side)};
+}
+
+// The Open dialog starts where the user is likely to find the next quiz: beside the quiz opened last,
+// else among the installed samples, else at home.
+QString openDialogStartFolder(const std::string& appFolder)
+{
+    std::error_code error;
+    const std::filesystem::path lastFolder = std::filesystem::path(GetHistoryFile(0)).parent_path();
+    if (lastFolder.is_absolute() && std::filesystem::is_directory(lastFolder, error))
+        return QFile::decodeName(QByteArray::fromStdString(lastFolder.string()));
+    const std::string samples = InstalledSamplesFolder(appFolder);
+    return QFile::decodeName(QByteArray::fromStdString(samples.empty() ? HomeFolder() : samples));
+}
+
+// Shown greyed in the empty transcript until a quiz is opened.
+QString noQuizPlaceholder(const std::string& appFolder)
+{
+    QString text = "To take a quiz, choose File > Open Quiz... (Ctrl+O) or drop a quiz file (.zeb) here.";
+    const std::string samples = InstalledSamplesFolder(appFolder);
+    if (!samples.empty())
+        text += "\n\nThe sample quizzes are in " + QFile::decodeName(QByteArray::fromStdString(samples));
+    return text;
+}
 } // namespace
 
 TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent)
@@ -253,9 +296,10 @@ void TmainForm::CreateControls()
     tmrExtensionCheck->setInterval(50);
     connect(tmrExtensionCheck, &QTimer::timeout, this, &TmainForm::tmrExtensionCheckTimer);
 
-    // Keyboard answering: A to F and 1 to 6 act as a click on that panel.
+    // Keyboard answering: A to F (with or without Shift) and 1 to 6 act as a click on that panel.
     for (int i = 0; i < 6; ++i) {
-        for (QKeySequence key : {QKeySequence(Qt::Key_A + i), QKeySequence(Qt::Key_1 + i)}) {
+        for (QKeySequence key : {QKeySequence(Qt::Key_A + i), QKeySequence(Qt::SHIFT | (Qt::Key_A + i)),
+                                 QKeySequence(Qt::Key_1 + i)}) {
             auto* shortcut = new QShortcut(key, this);
             connect(shortcut, &QShortcut::activated, this, [this, i] { AnswerByKey(i); });
         }
@@ -328,6 +372,8 @@ void TmainForm::FormCreate()
     appFolder = AddTrailingBackslash(GetAppFolder());
     if (!appFolder.empty())
         std::filesystem::current_path(appFolder, ec);
+
+    edtQuestions->setPlaceholderText(noQuizPlaceholder(appFolder));
 
     random = std::make_unique<ClockRandomSource>();
     HideAnswerPanels();
@@ -472,11 +518,14 @@ void TmainForm::SetQuestionAreaSizes()
     if (currentQuiz.hasImages) {
         const QRect frame = bvlImage->geometry();
         const int right = frame.x() + frame.width();
-        // Square while the text area keeps some width; only a window far taller than wide narrows it.
-        const int side = std::max(0, std::min(frame.height(), right - 2 * textLeft - 1));
-        bvlImage->setGeometry(right - side, frame.y(), side, side);
+        const int readable = std::min(kReadableTextChars * edtQuestions->fontMetrics().averageCharWidth(),
+                                      pnlResize->width() / 3);
+        // As tall as the anchors make it, whatever an earlier layout squared it to.
+        const int anchoredHeight = kImageFrameBounds.height() + pnlResize->height() - kDesignedHeight;
+        const QuestionAreaWidths widths = QuestionAreaBesidePicture(right, anchoredHeight, textLeft, readable);
+        bvlImage->setGeometry(right - widths.frameSide, frame.y(), widths.frameSide, widths.frameSide);
         bvlImage->show();
-        edtQuestions->resize(std::max(0, bvlImage->x() - 2 * textLeft), edtQuestions->height());
+        edtQuestions->resize(widths.textWidth, edtQuestions->height());
         DrawImageToWindow();
     } else {
         edtQuestions->resize(std::max(0, pnlResize->width() - 2 * textLeft), edtQuestions->height());
@@ -504,6 +553,7 @@ void TmainForm::OpenQuiz1Click()
         OpenDialog1->setFileMode(QFileDialog::ExistingFile);
         OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     }
+    OpenDialog1->setDirectory(openDialogStartFolder(appFolder));
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return;
     LoadQuizFile(fromLocalPath(OpenDialog1->selectedFiles().first()));
@@ -524,6 +574,7 @@ void TmainForm::LoadQuizFile(const std::string& fileName)
     const std::string error = LoadQuizRecords(fileName, currentQuiz, opened);
     if (opened) {
         currentQuizFile = fileName;
+        edtQuestions->setPlaceholderText(QString());
         ClearTranscript();
         SetQuestionAreaSizes();
         currentQuiz.name = GetHistoryDisplayName(fileName);

@@ -1,5 +1,7 @@
 #include "app/core/CommandLineOptions.h"
 
+#include <filesystem>
+
 #include "framework/fwkUtilities.h"
 
 TerminalOptionChoice ChooseTerminalOption(const std::vector<std::string>& parameters)
@@ -14,6 +16,35 @@ TerminalOptionChoice ChooseTerminalOption(const std::vector<std::string>& parame
         if (parameter == "--version")
             return {TerminalOption::Version, parameter};
         return {TerminalOption::Unknown, parameter};
+    }
+    return {};
+}
+
+namespace {
+std::string SamplesAndManualText()
+{
+    const std::string programFolder = GetAppFolder();
+    const std::string samples = InstalledSamplesFolder(programFolder);
+    return "The manual is " + programFolder + "Manual.pdf (Help > Manual..., or F1 in the window).\n" +
+           (samples.empty() ? std::string("No sample quizzes are installed with this copy of the program.\n")
+                            : "The sample quizzes are in " + samples + "\n");
+}
+} // namespace
+
+std::string InstalledSamplesFolder(const std::string& programFolder)
+{
+    namespace fs = std::filesystem;
+    fs::path above = fs::path(programFolder).lexically_normal();
+    if (!above.is_absolute())
+        return {};
+    if (!above.has_filename())
+        above = above.parent_path(); // the trailing '/'
+    for (int level = 1; level <= 3 && above.has_relative_path(); ++level) {
+        above = above.parent_path();
+        const fs::path samples = above / "share" / "marvoke-zeb" / "examples";
+        std::error_code error;
+        if (fs::is_directory(samples, error))
+            return samples.string() + '/';
     }
     return {};
 }
@@ -35,8 +66,8 @@ std::string UsageText()
            "  -ver              write the versions of the program's parts to the log\n"
            "  -logLow           log each data file read from the disk rather than from an archive\n"
            "  -logToDesktop     write the log to the desktop folder\n"
-           "\n"
-           "The manual is Manual.pdf beside the program (Help > Manual..., or F1 in the window).\n";
+           "\n" +
+           SamplesAndManualText();
 }
 
 std::string VersionText()

@@ -22,8 +22,15 @@ struct TerminalOptionChoice {
 // The first argument starting with "--" decides; "--" alone ends the options, so nothing after it counts.
 TerminalOptionChoice ChooseTerminalOption(const std::vector<std::string>& parameters);
 
+// Names the manual and the sample quizzes where this copy of the program finds them.
 std::string UsageText();
 std::string VersionText(); // from the compiled-in version record
+
+// The installed sample quizzes' folder (ending in '/'), or empty when none is installed with the program
+// that runs from programFolder. The install puts the program in PREFIX/LIBDIR/marvoke-zeb/, LIBDIR being
+// lib, lib64 or lib/<architecture>, and the samples in PREFIX/share/marvoke-zeb/examples/; a program run
+// from its build tree has none.
+std::string InstalledSamplesFolder(const std::string& programFolder);
 
 // Prints the help or the version to out (status 0) or a one-line mistake to err (status 2); nothing when
 // the command line asks for the window.

@@ -15,6 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "framework/fwkUtilities.h"
+#include "support/scratch_support.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -77,6 +80,47 @@ TEST(TerminalOption, PrintsHelpVersionOrOneLineMistake)
     EXPECT_EQ(RunTerminalOption({"--frobnicate"}, out, err), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "marvoke-zeb: unknown option --frobnicate (marvoke-zeb --help lists the options)\n");
+}
+
+// The samples are found where the install puts them beside the program, and nowhere else.
+TEST(TerminalOption, InstalledSamplesFolder)
+{
+    ScratchFolder scratch;
+    const std::string root = scratch.folder();
+    for (const char* made : {"usr/share/marvoke-zeb/examples", "multiarch/share/marvoke-zeb/examples",
+                             "build-tree/build", "build-tree/examples", "bare/share/marvoke-zeb"})
+        fs::create_directories(root + made);
+    const struct {
+        std::string programFolder;
+        std::string samples; // empty: none
+    } cases[] = {
+        {root + "usr/lib/marvoke-zeb/", root + "usr/share/marvoke-zeb/examples/"},
+        {root + "usr/lib64/marvoke-zeb", root + "usr/share/marvoke-zeb/examples/"},
+        {root + "multiarch/lib/x86_64-linux-gnu/marvoke-zeb/", root + "multiarch/share/marvoke-zeb/examples/"},
+        {root + "build-tree/build/", ""},     // the source tree's examples are not installed ones
+        {root + "bare/lib/marvoke-zeb/", ""}, // a share folder without the samples
+        {"/", ""},
+        {"", ""},
+        {"relative/lib/marvoke-zeb/", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstalledSamplesFolder(c.programFolder), c.samples) << c.programFolder;
+}
+
+TEST(TerminalOption, HelpNamesTheManualAndTheSamples)
+{
+    ScratchHome scratch;
+    const std::string prefix = scratch.folder() + "usr/";
+    fs::create_directories(prefix + "lib/marvoke-zeb");
+    OverrideAppFolder(prefix + "lib/marvoke-zeb");
+    EXPECT_NE(UsageText().find("The manual is " + prefix + "lib/marvoke-zeb/Manual.pdf "), std::string::npos)
+        << UsageText();
+    EXPECT_NE(UsageText().find("No sample quizzes are installed"), std::string::npos) << UsageText();
+
+    fs::create_directories(prefix + "share/marvoke-zeb/examples");
+    EXPECT_NE(UsageText().find("The sample quizzes are in " + prefix + "share/marvoke-zeb/examples/\n"),
+              std::string::npos)
+        << UsageText();
 }
 
 // ---- The built program as a process --------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QMenuBar>
@@ -12,8 +13,10 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -67,6 +70,31 @@ private:
 
     TAnswerPanel* panel(int i) const { return form->pnlAnswer[size_t(i)]; }
     QString transcript() const { return form->edtQuestions->toPlainText(); }
+    // The folder the Open dialog shows when it opens; the dialog is then cancelled.
+    QString openDialogFolder()
+    {
+        QString folder;
+        QTimer::singleShot(0, this, [&folder] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+            dialog->reject();
+        });
+        form->OpenQuiz1->trigger();
+        return folder;
+    }
+    // Lays out the program's folder as an install does, with or without the sample quizzes beside it;
+    // gives the samples' folder.
+    std::string installProgram(bool withSamples)
+    {
+        const std::string programFolder = home->scratch.file("usr/lib/marvoke-zeb");
+        const std::string samples = home->scratch.file("usr/share/marvoke-zeb/examples");
+        std::filesystem::create_directories(programFolder);
+        if (withSamples)
+            std::filesystem::create_directories(samples);
+        OverrideAppFolder(programFolder);
+        return samples + '/';
+    }
     QStringList status() const
     {
         QStringList texts;
@@ -280,16 +308,72 @@ private slots:
         QCOMPARE(form->bvlImage->height(), 321);
         QCOMPARE(form->pnlAnswers->geometry(), QRect(7, 334, 792, 131));
         QCOMPARE(panel(0)->width(), 779);
-        // Taller than the designed shape: the frame stays square and the text takes what is left.
+        // Taller than the designed shape: a frame as tall as the window would leave the text 134 pixels,
+        // so the text keeps its readable width and the square frame takes the rest, top and right kept.
         form->resize(form->width() - 200, form->height() + 130);
         QTRY_COMPARE(form->pnlResize->size(), QSize(605, 601));
-        QCOMPARE(form->bvlImage->geometry(), QRect(599 - 451, 7, 451, 451));
-        QCOMPARE(form->edtQuestions->width(), 599 - 451 - 14);
-        // Far taller than wide: the frame gives up being square before the text loses all its width.
+        const int readable = std::min(35 * form->edtQuestions->fontMetrics().averageCharWidth(), 605 / 3);
+        QCOMPARE(form->edtQuestions->width(), readable);
+        QCOMPARE(form->bvlImage->geometry(), QRect(14 + readable, 7, 585 - readable, 585 - readable));
+        // Far taller than wide: the same.
         form->resize(600, 1400);
         QTRY_COMPARE(form->pnlResize->width(), 600);
-        QCOMPARE(form->edtQuestions->width(), 1);
+        QCOMPARE(form->edtQuestions->width(), std::min(35 * form->edtQuestions->fontMetrics().averageCharWidth(), 200));
         QCOMPARE(form->bvlImage->geometry().right() + 1, 594);
+        QCOMPARE(form->bvlImage->width(), form->bvlImage->height());
+    }
+
+    // Beside a picture the question keeps 35 average characters, or a third of the window where that is
+    // less; only where it would get less does the frame shrink below the window's height.
+    void pictureFrameLeavesTheQuestionReadable_data()
+    {
+        QTest::addColumn<QSize>("size"); // the window's; empty: as designed
+        QTest::addColumn<bool>("shrunk");
+        QTest::newRow("designed") << QSize() << false;
+        QTest::newRow("wide") << QSize(805, 471) << false;
+        QTest::newRow("minimum") << QSize(600, 400) << false;
+        QTest::newRow("600x768") << QSize(600, 768) << true;
+        QTest::newRow("half a laptop screen") << QSize(683, 768) << true;
+        QTest::newRow("half a 1080p screen") << QSize(960, 1050) << true;
+    }
+
+    void pictureFrameLeavesTheQuestionReadable()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shrunk);
+        makeForm();
+        form->LoadQuizFile(kFixtures + "pictures-lf.zeb");
+        QVERIFY(home->boxes.isEmpty());
+        if (!size.isEmpty()) {
+            form->resize(size);
+            QTRY_COMPARE(form->size(), size);
+        }
+        const int width = form->pnlResize->width();
+        const int anchoredHeight = form->pnlResize->height() - 150;
+        const QFontMetrics metrics = form->edtQuestions->fontMetrics();
+        const int readable = std::min(35 * metrics.averageCharWidth(), width / 3);
+        const QRect frame = form->bvlImage->geometry();
+        const QRect text = form->edtQuestions->geometry();
+
+        QCOMPARE(frame.width(), frame.height());
+        QCOMPARE(frame.top(), 7);
+        QCOMPARE(frame.right() + 1, width - 6);
+        QCOMPARE(text.left(), 7);
+        QCOMPARE(text.right() + 1 + 7, frame.left());
+        QCOMPARE(text.height(), anchoredHeight);
+        if (shrunk) {
+            QCOMPARE(text.width(), readable);
+            QVERIFY(frame.height() < anchoredHeight);
+        } else {
+            QVERIFY(text.width() >= readable);
+            QCOMPARE(frame.height(), anchoredHeight);
+        }
+        if (size.isEmpty()) {
+            QCOMPARE(frame, QRect(378, 7, 221, 221));
+            QCOMPARE(text, QRect(7, 7, 364, 221));
+        }
+        // An ordinary long word fits on one line of the question.
+        QVERIFY(form->edtQuestions->viewport()->width() > metrics.horizontalAdvance("Incomprehensibilities") + 8);
     }
 
     void transcriptFollowsTheLatestQuestion()
@@ -380,6 +464,54 @@ private slots:
         QVERIFY(form->close());
         form.reset();
         QVERIFY(!QFile::exists(QString::fromStdString(performanceFile())));
+    }
+
+    void openDialogStartFolder_data()
+    {
+        QTest::addColumn<bool>("samplesInstalled");
+        QTest::addColumn<bool>("quizOpenedBefore"); // in an earlier run of the program
+        QTest::addColumn<bool>("itsFolderGone");
+        QTest::addColumn<QString>("expected"); // "samples", "home" or "last quiz"
+        QTest::newRow("first start with samples") << true << false << false << "samples";
+        QTest::newRow("first start without samples") << false << false << false << "home";
+        QTest::newRow("a quiz opened before") << true << true << false << "last quiz";
+        QTest::newRow("its folder gone") << true << true << true << "samples";
+        QTest::newRow("its folder gone, no samples") << false << true << true << "home";
+    }
+
+    void openDialogStartFolder()
+    {
+        QFETCH(bool, samplesInstalled);
+        QFETCH(bool, quizOpenedBefore);
+        QFETCH(bool, itsFolderGone);
+        QFETCH(QString, expected);
+        const std::string samples = installProgram(samplesInstalled);
+        const std::string quizzes = home->scratch.file("quizzes");
+        WriteBytes(quizzes + "/Capitals.zeb", fileBytes(kFixtures + "three-questions.zeb"));
+        if (quizOpenedBefore) {
+            makeForm();
+            QueueDrawsInFileOrder(*random, 0);
+            form->LoadQuizFile(quizzes + "/Capitals.zeb");
+            QVERIFY(form->edtQuestions->placeholderText().isEmpty());
+            home->answers = {MessageAnswer::Yes};
+            QVERIFY(form->close());
+            form.reset();
+            StopProgramUnits();
+            StartProgramUnits();
+            if (itsFolderGone)
+                std::filesystem::remove_all(quizzes);
+        }
+        makeForm();
+
+        // Until a quiz is opened the empty transcript says how to open one and where the samples are.
+        const QString placeholder = form->edtQuestions->placeholderText();
+        QVERIFY(placeholder.contains("File > Open Quiz..."));
+        QCOMPARE(placeholder.contains(QString::fromStdString(samples)), samplesInstalled);
+        QCOMPARE(transcript(), QString());
+
+        const std::map<QString, std::string> folders = {
+            {"samples", samples}, {"home", home->scratch.home()}, {"last quiz", quizzes}};
+        QCOMPARE(openDialogFolder(), QFileInfo(QString::fromStdString(folders.at(expected))).canonicalFilePath());
     }
 
     void openDialogAndRecentFiles()

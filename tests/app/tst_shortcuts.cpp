@@ -1,10 +1,13 @@
-// The menu commands with keyboard shortcuts: the keys they carry beside unchanged captions, and F1 in the
-// window reaching the manual.
+// The menu commands with keyboard shortcuts: the keys they carry beside unchanged captions, F1 in the
+// window reaching the manual, and the answer keys with and without Shift.
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "app/AnswerPanel.h"
 #include "app/UntMain.h"
 #include "framework/fwkUtilities.h"
 #include "support/qt/main_window_fixture.h"
@@ -56,6 +59,43 @@ private slots:
         QCOMPARE(home->opened.size(), 1);
         QCOMPARE(home->opened[0].toLocalFile(), QString::fromStdString(GetAppFolder() + "Manual.pdf"));
         QVERIFY(home->boxes.isEmpty());
+    }
+
+    void answerKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("panel"); // the panel the key answers with, -1 for none
+        QTest::newRow("A") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Shift+A") << int(Qt::Key_A) << int(Qt::ShiftModifier) << 0;
+        QTest::newRow("Shift+C") << int(Qt::Key_C) << int(Qt::ShiftModifier) << 2;
+        QTest::newRow("Shift+F") << int(Qt::Key_F) << int(Qt::ShiftModifier) << 5;
+        QTest::newRow("keypad 6") << int(Qt::Key_6) << int(Qt::KeypadModifier) << 5;
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier) << -1;
+        QTest::newRow("Shift+G") << int(Qt::Key_G) << int(Qt::ShiftModifier) << -1;
+    }
+
+    void answerKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, panel);
+        std::string quiz = "Which letter comes first?\r\n6\r\n";
+        for (const char* answer : {"A", "B", "C", "D", "E", "F"})
+            quiz += std::string(answer) + "\r\n";
+        const std::string path = home->scratch.file("letters.zeb");
+        WriteBytes(path, quiz);
+        ShowMainWindow(*form);
+        form->LoadQuizFile(path);
+        QVERIFY(home->boxes.isEmpty());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const int32_t tag = panel >= 0 ? form->pnlAnswer[size_t(panel)]->tag : -1;
+
+        QTest::keyClick(form.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const QString correct = form->statusPanels[1]->text();
+        const QString incorrect = form->statusPanels[2]->text();
+        QCOMPARE(correct, QString(tag == 1 ? "Correct: 1" : "Correct: 0"));
+        QCOMPARE(incorrect, QString(tag == 0 ? "Incorrect: 1" : "Incorrect: 0"));
     }
 };
 
