@@ -40,8 +40,9 @@ private:
 // "Extension" / "Check": whether the main window's first activation starts the check.
 bool ExtensionCheckWantedAtStart();
 
-// The check: registers the quiz type (with the program's icon) silently when nothing holds it or our
-// desktop entry no longer starts this program (deleted, or the program moved), does nothing when it
-// does, and otherwise asks with the prompt (modal), stores the box in "Extension" / "Check" whatever
+// The check: registers the quiz type (with the program's icon) silently when nothing holds it, when our
+// desktop entry no longer starts this program (deleted, or the program moved), or when a copy of it in
+// the home folder hides the installed one; does nothing when our entry is the default and starts this
+// program; and otherwise asks with the prompt (modal), stores the box in "Extension" / "Check" whatever
 // the answer, and registers only on Yes. Every association failure is silent.
 void RunExtensionCheck(TfrmExtensionCheck& prompt);

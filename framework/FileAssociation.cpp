@@ -23,26 +23,6 @@ namespace {
 const char* const kDefaultGroup = "[Default Applications]";
 const char* const kDesktopEntryGroup = "[Desktop Entry]";
 
-// An XDG base folder: the variable when it holds an absolute path (relative ones are to be ignored),
-// else the home folder + fallback.
-std::string baseFolder(const char* variable, const char* fallback)
-{
-    const char* value = std::getenv(variable);
-    std::string folder;
-    if (value && value[0] == '/') {
-        folder = value;
-    } else {
-        folder = HomeFolder();
-        if (folder.empty() || folder[0] != '/')
-            return {};
-        folder += '/';
-        folder += fallback;
-    }
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 std::string trim(const std::string& text)
 {
     const char* blanks = " \t\r";
@@ -242,23 +222,31 @@ bool quoteExecArgument(const std::string& argument, std::string& quoted)
 
 } // namespace
 
+FileAssociationFolders FileAssociationFoldersFromEnvironment()
+{
+    return {XdgDataHomePath(), XdgConfigHomePath(), XdgDataDirs(), XdgConfigDirs(), XdgCurrentDesktops()};
+}
+
 namespace {
 
-// The system data folders: the absolute entries of $XDG_DATA_DIRS; when it is unset or empty, the
-// folders the desktop itself falls back to.
-std::vector<std::string> dataDirsFromEnvironment()
+// The mimeapps.list files in the order the desktop reads them; the config home's come first.
+std::vector<std::string> mimeAppsLists(const FileAssociationFolders& folders)
 {
-    const char* value = std::getenv("XDG_DATA_DIRS");
-    return absoluteFolders(value && value[0] ? value : "/usr/local/share/:/usr/share/");
+    std::vector<std::string> bases{folders.configHome};
+    bases.insert(bases.end(), folders.configDirs.begin(), folders.configDirs.end());
+    bases.push_back(folders.dataHome + "applications/");
+    for (const std::string& folder : folders.dataDirs)
+        bases.push_back(folder + "applications/");
+    std::vector<std::string> lists;
+    for (const std::string& base : bases) {
+        for (const std::string& desktop : folders.desktops)
+            lists.push_back(base + desktop + "-mimeapps.list");
+        lists.push_back(base + "mimeapps.list");
+    }
+    return lists;
 }
 
 } // namespace
-
-FileAssociationFolders FileAssociationFoldersFromEnvironment()
-{
-    return {baseFolder("XDG_DATA_HOME", ".local/share"), baseFolder("XDG_CONFIG_HOME", ".config"),
-            dataDirsFromEnvironment()};
-}
 
 std::string FileAssociationDefaultApp(const std::string& mimeAppsText, const std::string& mimeType, bool& found)
 {
@@ -409,22 +397,75 @@ std::string FileAssociationMimePackage()
 
 namespace {
 
-// Whether the entry the desktop finds for our ID starts programPath. The entry in the user's folder
-// hides those of the system folders, so only the first one found counts.
-bool ourEntryStartsProgram(const FileAssociationFolders& folders, const std::string& programPath)
+// Whether an entry's text is exactly what this program writes for some program path.
+bool writtenByUs(const std::string& desktopEntryText)
 {
-    std::vector<std::string> dataFolders{folders.dataHome};
-    dataFolders.insert(dataFolders.end(), folders.dataDirs.begin(), folders.dataDirs.end());
+    const std::string program = FileAssociationExecProgram(desktopEntryText);
+    return !program.empty() && desktopEntryText == FileAssociationDesktopEntry(program);
+}
+
+bool startsProgram(const std::string& desktopEntryText, const std::string& programPath)
+{
+    return sameProgram(programOnPath(FileAssociationExecProgram(desktopEntryText)), programPath);
+}
+
+std::string entryPath(const std::string& dataFolder) { return dataFolder + "applications/" + kQuizDesktopEntry; }
+
+// The entry the desktop finds for our ID in these folders: the first one there, which hides the rest.
+// Missing when no folder has one.
+FileReadResult firstEntry(const std::vector<std::string>& dataFolders, std::string& text)
+{
     for (const std::string& folder : dataFolders) {
-        std::string text;
-        const FileReadResult result =
-            ReadWholeFile(folder + "applications/" + kQuizDesktopEntry, kMaxKeyFileBytes, text);
-        if (result == FileReadResult::Missing)
-            continue;
-        return result == FileReadResult::Ok &&
-               sameProgram(programOnPath(FileAssociationExecProgram(text)), programPath);
+        const FileReadResult result = ReadWholeFile(entryPath(folder), kMaxKeyFileBytes, text);
+        if (result != FileReadResult::Missing)
+            return result;
     }
-    return false;
+    return FileReadResult::Missing;
+}
+
+bool entryStartsProgram(const std::vector<std::string>& dataFolders, const std::string& programPath)
+{
+    std::string text;
+    return firstEntry(dataFolders, text) == FileReadResult::Ok && startsProgram(text, programPath);
+}
+
+// Whether the installed program is the one running: then the system folders hold its entry, MIME type
+// and icons, and the data home needs no copy of them.
+bool installedEntryStartsProgram(const FileAssociationFolders& folders, const std::string& programPath)
+{
+    return entryStartsProgram(folders.dataDirs, programPath);
+}
+
+// A copy of the entry in the data home that stands in front of a working installed entry, and that is
+// ours to remove: one we wrote, or one that no longer starts this program.
+bool homeEntryHidesInstalled(const FileAssociationFolders& folders, const std::string& programPath)
+{
+    std::string text;
+    return installedEntryStartsProgram(folders, programPath) &&
+           ReadWholeFile(entryPath(folders.dataHome), kMaxKeyFileBytes, text) == FileReadResult::Ok &&
+           (writtenByUs(text) || !startsProgram(text, programPath));
+}
+
+enum class DefaultLookup { Found, None, Unreadable };
+
+// The quiz type's default application in the first list that names one. A list in the config home that
+// cannot be read leaves the default unknown; elsewhere it is passed over.
+DefaultLookup effectiveDefaultApp(const FileAssociationFolders& folders, std::string& app)
+{
+    const std::vector<std::string> lists = mimeAppsLists(folders);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        std::string content;
+        if (!readKeyFile(lists[i], content)) {
+            if (i <= folders.desktops.size()) // the config home's lists come first
+                return DefaultLookup::Unreadable;
+            continue;
+        }
+        bool found = false;
+        app = FileAssociationDefaultApp(content, kQuizMimeType, found);
+        if (found)
+            return DefaultLookup::Found;
+    }
+    return DefaultLookup::None;
 }
 
 } // namespace
@@ -433,17 +474,20 @@ FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders, 
 {
     if (folders.configHome.empty() || folders.dataHome.empty())
         return FileAssociationState::Unreadable;
-    std::string content;
-    if (!readKeyFile(folders.configHome + "mimeapps.list", content))
-        return FileAssociationState::Unreadable;
-    bool found = false;
-    std::string app = FileAssociationDefaultApp(content, kQuizMimeType, found);
-    if (!found)
-        return FileAssociationState::Missing;
+    std::string app;
+    switch (effectiveDefaultApp(folders, app)) {
+    case DefaultLookup::Unreadable: return FileAssociationState::Unreadable;
+    case DefaultLookup::None: return FileAssociationState::Missing;
+    case DefaultLookup::Found: break;
+    }
     // Desktop file IDs are case-sensitive: another spelling is another entry.
     if (app != kQuizDesktopEntry)
         return FileAssociationState::Other;
-    return ourEntryStartsProgram(folders, programPath) ? FileAssociationState::Ours : FileAssociationState::Stale;
+    std::vector<std::string> dataFolders{folders.dataHome};
+    dataFolders.insert(dataFolders.end(), folders.dataDirs.begin(), folders.dataDirs.end());
+    if (!entryStartsProgram(dataFolders, programPath) || homeEntryHidesInstalled(folders, programPath))
+        return FileAssociationState::Stale;
+    return FileAssociationState::Ours;
 }
 
 FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders)
@@ -476,47 +520,129 @@ bool FileAssociationRunTool(const std::string& program, const std::vector<std::s
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
+// Sets our default in the config home's mimeapps.list, and in each of its desktop-specific lists that
+// names another default, since those are read before it. Lists that are already right are not written.
+bool setDefaultWhereItCounts(const FileAssociationFolders& folders)
+{
+    const std::vector<std::string> lists = mimeAppsLists(folders);
+    for (size_t i = 0; i <= folders.desktops.size(); ++i) {
+        const bool common = i == folders.desktops.size();
+        std::string content;
+        if (!readKeyFile(lists[i], content))
+            return false;
+        bool found = false;
+        const std::string app = FileAssociationDefaultApp(content, kQuizMimeType, found);
+        if (!common && (!found || app == kQuizDesktopEntry))
+            continue;
+        const std::string updated = FileAssociationWithDefaultApp(content, kQuizMimeType, kQuizDesktopEntry);
+        if (updated != content && !writeFile(lists[i], updated))
+            return false;
+    }
+    return true;
+}
+
+// Removes path when it holds exactly these bytes; false only when it does but cannot be removed.
+bool removeIfSame(const std::string& path, const std::string& bytes, bool& removed)
+{
+    std::string content;
+    if (ReadWholeFile(path, bytes.size() + 1, content) != FileReadResult::Ok || content != bytes)
+        return true;
+    std::error_code ec;
+    removed = fs::remove(path, ec);
+    return !ec;
+}
+
+std::string iconPath(const FileAssociationFolders& folders, int size)
+{
+    const std::string pixels = std::to_string(size);
+    return folders.dataHome + "icons/hicolor/" + pixels + "x" + pixels + "/apps/" + kQuizIconName + ".png";
+}
+
+// What the data home's databases need after its files changed.
+struct Refresh {
+    bool mime = false;
+    bool desktop = false;
+    bool icons = false;
+};
+
+// The installed program's files are in the system folders: copies in the data home only hide them (or
+// stay behind once the package is removed).
+bool removeHomeCopies(const FileAssociationFolders& folders, const std::string& programPath,
+                      const std::vector<FileAssociationIcon>& icons, Refresh& refresh)
+{
+    if (homeEntryHidesInstalled(folders, programPath)) {
+        std::error_code ec;
+        if (!fs::remove(entryPath(folders.dataHome), ec))
+            return false;
+        refresh.desktop = true;
+    }
+    // Anything else there that is no readable entry (a folder, say) still hides the installed one.
+    std::string text;
+    const FileReadResult left = ReadWholeFile(entryPath(folders.dataHome), kMaxKeyFileBytes, text);
+    if (left != FileReadResult::Ok && left != FileReadResult::Missing)
+        return false;
+    if (!removeIfSame(folders.dataHome + "mime/packages/" + kQuizMimePackage, FileAssociationMimePackage(),
+                      refresh.mime))
+        return false;
+    for (const FileAssociationIcon& icon : icons) {
+        if (icon.size <= 0 || icon.png.empty())
+            continue;
+        bool removed = false;
+        if (!removeIfSame(iconPath(folders, icon.size), icon.png, removed))
+            return false;
+        refresh.icons = refresh.icons || removed;
+    }
+    return true;
+}
+
+void refreshDatabases(const FileAssociationFolders& folders, const Refresh& refresh)
+{
+    if (refresh.mime)
+        FileAssociationRunTool("update-mime-database", {folders.dataHome + "mime"});
+    if (refresh.desktop)
+        FileAssociationRunTool("update-desktop-database", {folders.dataHome + "applications"});
+    // -t: a user's icon folder seldom has the theme's index file.
+    if (refresh.icons)
+        FileAssociationRunTool("gtk-update-icon-cache", {"-q", "-t", "-f", folders.dataHome + "icons/hicolor"});
+}
+
+} // namespace
+
 bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::string& programPath,
                              const std::vector<FileAssociationIcon>& icons)
 {
     if (folders.configHome.empty() || folders.dataHome.empty())
         return false;
-    std::string desktopEntry = FileAssociationDesktopEntry(programPath);
+    const std::string desktopEntry = FileAssociationDesktopEntry(programPath);
     if (desktopEntry.empty())
         return false;
 
-    const std::string mimeFolder = folders.dataHome + "mime";
-    const std::string applicationsFolder = folders.dataHome + "applications";
-    if (!writeFile(mimeFolder + "/packages/" + kQuizMimePackage, FileAssociationMimePackage()))
-        return false;
-    if (!writeFile(applicationsFolder + "/" + kQuizDesktopEntry, desktopEntry))
-        return false;
+    Refresh refresh;
+    if (installedEntryStartsProgram(folders, programPath)) {
+        const bool done = removeHomeCopies(folders, programPath, icons, refresh) && setDefaultWhereItCounts(folders);
+        refreshDatabases(folders, refresh);
+        return done;
+    }
 
-    const std::string mimeApps = folders.configHome + "mimeapps.list";
-    std::string content;
-    if (!readKeyFile(mimeApps, content))
+    if (!writeFile(folders.dataHome + "mime/packages/" + kQuizMimePackage, FileAssociationMimePackage()))
         return false;
-    if (!writeFile(mimeApps, FileAssociationWithDefaultApp(content, kQuizMimeType, kQuizDesktopEntry)))
+    if (!writeFile(entryPath(folders.dataHome), desktopEntry))
+        return false;
+    refresh.mime = refresh.desktop = true;
+    if (!setDefaultWhereItCounts(folders))
         return false;
 
     // Last, so that a refused icon never keeps the type from opening the program.
-    const std::string iconTheme = folders.dataHome + "icons/hicolor";
     bool iconsWritten = true;
-    bool anyIcon = false;
     for (const FileAssociationIcon& icon : icons) {
         if (icon.size <= 0 || icon.png.empty())
             continue;
-        const std::string size = std::to_string(icon.size);
-        const bool written =
-            writeFile(iconTheme + "/" + size + "x" + size + "/apps/" + kQuizIconName + ".png", icon.png);
+        const bool written = writeFile(iconPath(folders, icon.size), icon.png);
         iconsWritten = iconsWritten && written;
-        anyIcon = anyIcon || written;
+        refresh.icons = refresh.icons || written;
     }
-
-    FileAssociationRunTool("update-mime-database", {mimeFolder});
-    FileAssociationRunTool("update-desktop-database", {applicationsFolder});
-    // -t: a user's icon folder seldom has the theme's index file.
-    if (anyIcon)
-        FileAssociationRunTool("gtk-update-icon-cache", {"-q", "-t", "-f", iconTheme});
+    refreshDatabases(folders, refresh);
     return iconsWritten;
 }

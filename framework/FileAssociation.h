@@ -1,9 +1,11 @@
 // The quiz file type association for the current user, the freedesktop way: a MIME type for *.zeb
-// (a shared-mime-info package under $XDG_DATA_HOME/mime/packages), this program's desktop entry under
-// $XDG_DATA_HOME/applications, that entry as the type's default application in
-// $XDG_CONFIG_HOME/mimeapps.list, and the program's icon in the user's hicolor icon theme. Nothing here
-// shows anything or throws: failures are return values, files are replaced whole with ReplaceFile
-// (fwkFile.h), and other programs' lines are kept as they were.
+// (a shared-mime-info package under mime/packages), this program's desktop entry under applications/,
+// that entry as the type's default application in $XDG_CONFIG_HOME/mimeapps.list, and the program's
+// icon in the hicolor icon theme. An installed program finds the MIME type, the entry and the icons
+// in the system data folders already; only a program that no installed entry starts (a build tree, a
+// copy run from elsewhere) copies them into $XDG_DATA_HOME. Nothing here shows anything or throws:
+// failures are return values, files are replaced whole with ReplaceFile (fwkFile.h), and other
+// programs' lines are kept as they were.
 //
 // The prompt and the settings live in dialogs/UntExtensionCheck.h (RunExtensionCheck), which is what
 // the main window calls.
@@ -20,21 +22,30 @@ inline constexpr const char* kQuizIconName = "marvoke-zeb";
 // Every folder ends with '/'; dataHome and configHome are empty when neither the variable nor the home
 // folder gives an absolute one.
 struct FileAssociationFolders {
-    std::string dataHome;              // $XDG_DATA_HOME, else ~/.local/share
-    std::string configHome;            // $XDG_CONFIG_HOME, else ~/.config
-    std::vector<std::string> dataDirs; // $XDG_DATA_DIRS (absolute entries), else /usr/local/share, /usr/share
+    std::string dataHome;                // $XDG_DATA_HOME, else ~/.local/share
+    std::string configHome;              // $XDG_CONFIG_HOME, else ~/.config
+    std::vector<std::string> dataDirs;   // $XDG_DATA_DIRS, else /usr/local/share, /usr/share
+    std::vector<std::string> configDirs; // $XDG_CONFIG_DIRS, else /etc/xdg
+    std::vector<std::string> desktops;   // the names in $XDG_CURRENT_DESKTOP, lower-cased
 };
 FileAssociationFolders FileAssociationFoldersFromEnvironment();
 
+// The default application comes from the first mimeapps.list that names one for the type, read in
+// the order the desktop reads them: in the config home, each config dir, the data home's applications/
+// and each data dir's applications/, first "<desktop>-mimeapps.list" for each current desktop, then
+// "mimeapps.list".
 enum class FileAssociationState {
-    Missing,    // mimeapps.list names no default application for the quiz type
-    Ours,       // the default is exactly our desktop file ID, and the entry found for it starts programPath
-    Stale,      // the default is our ID, but its entry is gone, unreadable, or starts another program
+    Missing,    // no list names a default application for the quiz type
+    Ours,       // the deciding default is exactly our desktop file ID, and the entry found for it starts
+                // programPath
+    Stale,      // the default is our ID, but its entry is gone, unreadable, or starts another program; or
+                // a copy of the entry in the data home hides an installed entry that starts programPath
     Other,      // anything else: an empty value, another ID (ours in other letters included)
-    Unreadable, // the folders are unknown or mimeapps.list exists but cannot be read
+    Unreadable, // the folders are unknown or a list in the config home exists but cannot be read
 };
 // programPath is the running program; the entry's program counts when both name the same file after
-// links are resolved, so an installed entry naming a link to the program is ours.
+// links are resolved, so an installed entry naming a link to the program is ours. A list outside the
+// config home that cannot be read is passed over, as the desktop does.
 FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders, const std::string& programPath);
 // The same for the running program.
 FileAssociationState ReadFileAssociation(const FileAssociationFolders& folders);
@@ -45,12 +56,19 @@ struct FileAssociationIcon {
     std::string png;
 };
 
-// Writes the MIME package, the desktop entry (its Exec passes the file as the first argument) and the
-// default application, in that order, stopping at the first refused write; then the icons into
-// $XDG_DATA_HOME/icons/hicolor/<size>x<size>/apps (empty pictures skipped), and refreshes the MIME,
-// desktop and icon databases with update-mime-database, update-desktop-database and
-// gtk-update-icon-cache when they are on the PATH. Returns false when a write failed; the tools' outcome
-// is not reported.
+// Makes our desktop entry the quiz type's default where the desktop looks first: in the config home's
+// mimeapps.list, and in each of its desktop-specific lists that names another default.
+//
+// When an installed entry (the first for our ID in the data dirs) starts programPath, only the default
+// is written; copies in the data home that would hide or repeat the installed files are removed first:
+// an entry we wrote (or any that starts another program), and a MIME package and icons with exactly our
+// bytes. Otherwise the MIME package and the desktop entry (its Exec passes the file as the first
+// argument) are written before the default, and the icons after it into
+// $XDG_DATA_HOME/icons/hicolor/<size>x<size>/apps (empty pictures skipped).
+//
+// Stops at the first refused write or removal; refreshes the MIME, desktop and icon databases of the
+// data home that changed with update-mime-database, update-desktop-database and gtk-update-icon-cache
+// when they are on the PATH. Returns false when a write failed; the tools' outcome is not reported.
 bool RegisterFileAssociation(const FileAssociationFolders& folders, const std::string& programPath,
                              const std::vector<FileAssociationIcon>& icons = {});
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace {
 std::string environment(const char* name)
@@ -26,6 +27,44 @@ std::string absoluteEnvironmentFolder(const char* name)
 {
     std::string value = environment(name);
     return !value.empty() && value.front() == '/' ? value : std::string();
+}
+
+// A base folder: the variable when it holds an absolute path, else the home folder + fallback; empty
+// when neither gives an absolute folder.
+std::string baseFolder(const char* variable, const char* fallback)
+{
+    std::string folder = absoluteEnvironmentFolder(variable);
+    if (folder.empty()) {
+        const std::string home = HomeFolder();
+        if (home.empty() || home.front() != '/')
+            return {};
+        folder = home + '/' + fallback;
+    }
+    return withSlash(folder);
+}
+
+// The non-empty entries of a colon-separated list.
+std::vector<std::string> colonList(std::string_view list)
+{
+    std::vector<std::string> entries;
+    while (!list.empty()) {
+        const size_t colon = list.find(':');
+        if (colon != 0)
+            entries.emplace_back(list.substr(0, colon));
+        list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
+    }
+    return entries;
+}
+
+// A search list variable; unset or empty gives the fallback list.
+std::vector<std::string> searchList(const char* variable, const char* fallback)
+{
+    const std::string value = environment(variable);
+    std::vector<std::string> folders;
+    for (const std::string& folder : colonList(value.empty() ? fallback : value))
+        if (folder.front() == '/')
+            folders.push_back(withSlash(folder));
+    return folders;
 }
 
 std::string_view trimBlanks(std::string_view text)
@@ -50,20 +89,39 @@ std::string HomeFolder()
     return home;
 }
 
+std::string XdgDataHomePath() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string XdgConfigHomePath() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
+
 std::string XdgDataHomeFolder()
 {
-    std::string base = absoluteEnvironmentFolder("XDG_DATA_HOME");
-    if (base.empty()) {
-        std::string home = HomeFolder();
-        if (home.empty())
-            return {};
-        base = home + "/.local/share";
-    }
+    const std::string base = XdgDataHomePath();
+    if (base.empty())
+        return {};
     std::error_code error;
     std::filesystem::create_directories(base, error);
     if (!std::filesystem::is_directory(base, error))
         return {};
-    return withSlash(base);
+    return base;
+}
+
+std::vector<std::string> XdgDataDirs() { return searchList("XDG_DATA_DIRS", "/usr/local/share/:/usr/share/"); }
+
+std::vector<std::string> XdgConfigDirs() { return searchList("XDG_CONFIG_DIRS", "/etc/xdg/"); }
+
+std::vector<std::string> XdgCurrentDesktops()
+{
+    std::vector<std::string> desktops;
+    for (std::string name : colonList(environment("XDG_CURRENT_DESKTOP"))) {
+        // Each name becomes part of a file name.
+        if (name.find('/') != std::string::npos)
+            continue;
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        desktops.push_back(std::move(name));
+    }
+    return desktops;
 }
 
 std::string UserDirsValueToPath(std::string_view value, const std::string& home)
@@ -96,11 +154,9 @@ std::string UserDirsValueToPath(std::string_view value, const std::string& home)
 std::string XdgDesktopFolder()
 {
     const std::string home = HomeFolder();
-    std::string configHome = absoluteEnvironmentFolder("XDG_CONFIG_HOME");
-    if (configHome.empty() && !home.empty())
-        configHome = home + "/.config";
+    const std::string configHome = XdgConfigHomePath();
     if (!configHome.empty()) {
-        std::ifstream file(withSlash(configHome) + "user-dirs.dirs", std::ios::binary);
+        std::ifstream file(configHome + "user-dirs.dirs", std::ios::binary);
         std::string line;
         std::string found;
         while (found.empty() && std::getline(file, line)) {

@@ -1,5 +1,5 @@
 // The association prompt and the check, against a temporary home (XDG_DATA_HOME, XDG_CONFIG_HOME, the
-// system data folders and the settings inside it) with no database tools on the PATH.
+// system data and config folders and the settings inside it) with no database tools on the PATH.
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,7 +27,7 @@ class TestExtensionCheck : public QObject {
     Q_OBJECT
 
     QTemporaryDir home;
-    fs::path data, config, system;
+    fs::path data, config, system, systemConfig;
 
     fs::path mimeApps() const { return config / "mimeapps.list"; }
     fs::path desktopEntry() const { return data / "applications" / kQuizDesktopEntry; }
@@ -63,9 +63,12 @@ private slots:
         data = fs::path(home.path().toStdString()) / "data";
         config = fs::path(home.path().toStdString()) / "config";
         system = fs::path(home.path().toStdString()) / "system";
+        systemConfig = fs::path(home.path().toStdString()) / "etc";
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
         qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(system.string()));
+        qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(systemConfig.string()));
+        qunsetenv("XDG_CURRENT_DESKTOP");
         qputenv("PATH", QByteArray::fromStdString(home.path().toStdString() + "/no-tools"));
         StartUtilities();
         StartIni();
@@ -84,6 +87,7 @@ private slots:
         fs::remove_all(data / "mime");
         fs::remove_all(data / "icons");
         fs::remove_all(system);
+        fs::remove_all(systemConfig);
         std::error_code ignored;
         fs::remove(IniFilePath(), ignored);
     }
@@ -269,6 +273,62 @@ private slots:
         }));
         QVERIFY(!ticked);
         QCOMPARE(storedCheck(), std::string("No"));
+    }
+
+    // Installed, the program's entry, MIME type and icons are the package's: the home gets only the
+    // default, and a copy of the entry from an earlier check, which would hide the package's, goes.
+    void installedProgramOnlySetsTheDefault_data()
+    {
+        QTest::addColumn<bool>("earlierCopy");
+        QTest::newRow("first start") << false;
+        QTest::newRow("copies of an earlier check") << true;
+    }
+
+    void installedProgramOnlySetsTheDefault()
+    {
+        QFETCH(bool, earlierCopy);
+        const std::string ours = "[Default Applications]\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n";
+        WriteBytes(system / "applications" / kQuizDesktopEntry, FileAssociationDesktopEntry(GetExecutablePath()));
+        if (earlierCopy) {
+            WriteBytes(mimeApps(), ours);
+            WriteBytes(desktopEntry(), FileAssociationDesktopEntry(GetExecutablePath()));
+            WriteBytes(data / "mime/packages" / kQuizMimePackage, FileAssociationMimePackage());
+            WriteBytes(icon(48), ReadBytes(fs::path(ZEB_SOURCE_DIR) / "resources/icons/marvoke-zeb-48.png"));
+        }
+        TfrmExtensionCheck prompt;
+        QVERIFY(!runCheck(prompt));
+        QCOMPARE(ReadBytes(mimeApps()), ours);
+        QVERIFY(!fs::exists(desktopEntry()));
+        QVERIFY(!fs::exists(data / "mime/packages" / kQuizMimePackage));
+        QVERIFY(!fs::exists(icon(48)));
+        QCOMPARE(ReadFileAssociation(FileAssociationFoldersFromEnvironment(), GetExecutablePath()),
+                 FileAssociationState::Ours);
+        QCOMPARE(storedCheck(), std::string("(not stored)"));
+    }
+
+    // On KDE the desktop's own list is read before mimeapps.list: its default is another program's.
+    void theDesktopsOwnListDecides()
+    {
+        const ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");
+        const fs::path kdeList = config / "kde-mimeapps.list";
+        WriteBytes(kdeList, kOtherDefault);
+        WriteBytes(mimeApps(), "[Default Applications]\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n");
+        WriteBytes(desktopEntry(), FileAssociationDesktopEntry(GetExecutablePath()));
+        TfrmExtensionCheck prompt;
+        QVERIFY(runCheck(prompt, [&] { QTest::mouseClick(prompt.btnYes, Qt::LeftButton); }));
+        QCOMPARE(ReadBytes(kdeList), std::string("[Default Applications]\ntext/plain=ed.desktop\n"
+                                                 "application/x-marvoke-zeb=marvoke-zeb.desktop\n"));
+        QCOMPARE(ReadFileAssociation(FileAssociationFoldersFromEnvironment(), GetExecutablePath()),
+                 FileAssociationState::Ours);
+        QVERIFY(!runCheck(prompt));
+    }
+
+    void systemDefaultAsks()
+    {
+        WriteBytes(systemConfig / "mimeapps.list", kOtherDefault);
+        TfrmExtensionCheck prompt;
+        QVERIFY(runCheck(prompt));
+        QVERIFY(!fs::exists(mimeApps()));
     }
 
     void unreadableListEndsQuietly()

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ protected:
         root = scratch.path();
         fs::create_directories(root / "bin");
         folders = {(root / "data").string() + "/", (root / "config").string() + "/",
-                   {(root / "system").string() + "/"}};
+                   {(root / "system").string() + "/"}, {(root / "etc").string() + "/"}, {}};
         program = (root / "opt/zeb/marvoke-zeb").string();
         makeProgram(program);
         dataEnv.emplace("XDG_DATA_HOME", (root / "data").string());
@@ -53,6 +54,10 @@ protected:
     }
 
     fs::path mimeApps() const { return root / "config" / "mimeapps.list"; }
+    static std::string defaultFor(const std::string& app)
+    {
+        return "[Default Applications]\napplication/x-marvoke-zeb=" + app + "\n";
+    }
     fs::path userEntry() const { return root / "data/applications" / kQuizDesktopEntry; }
     fs::path systemEntry() const { return root / "system/applications" / kQuizDesktopEntry; }
 
@@ -77,6 +82,7 @@ TEST(FileAssociationFolders, FromEnvironment)
         {"unset falls back to home", std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/",
          "/home/u/.config/"},
         {"relative ignored", "rel/data", "", "/home/u/", "/home/u/.local/share/", "/home/u/.config/"},
+        {"relative home gives none", std::nullopt, std::nullopt, "rel/u", "", ""},
     };
     for (const Case& c : cases) {
         ScopedEnv data("XDG_DATA_HOME", c.data), config("XDG_CONFIG_HOME", c.config), home("HOME", c.home);
@@ -104,6 +110,26 @@ TEST(FileAssociationFolders, SystemDataFolders)
     for (const auto& c : cases) {
         ScopedEnv dirs("XDG_DATA_DIRS", c.value);
         EXPECT_EQ(FileAssociationFoldersFromEnvironment().dataDirs, c.want) << c.value.value_or("(unset)");
+    }
+}
+
+TEST(FileAssociationFolders, ConfigDirsAndDesktops)
+{
+    const struct {
+        std::optional<std::string> configDirs, desktop;
+        std::vector<std::string> wantConfigDirs, wantDesktops;
+    } cases[] = {
+        {std::nullopt, std::nullopt, {"/etc/xdg/"}, {}},
+        {"", "", {"/etc/xdg/"}, {}},
+        {"/a:rel::/b/", "KDE", {"/a/", "/b/"}, {"kde"}},
+        {"/a", "ubuntu:GNOME", {"/a/"}, {"ubuntu", "gnome"}},
+        {"/a", "::X-Cinnamon:../up:", {"/a/"}, {"x-cinnamon"}},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv dirs("XDG_CONFIG_DIRS", c.configDirs), desktop("XDG_CURRENT_DESKTOP", c.desktop);
+        const FileAssociationFolders folders = FileAssociationFoldersFromEnvironment();
+        EXPECT_EQ(folders.configDirs, c.wantConfigDirs) << c.configDirs.value_or("(unset)");
+        EXPECT_EQ(folders.desktops, c.wantDesktops) << c.desktop.value_or("(unset)");
     }
 }
 
@@ -416,4 +442,169 @@ TEST_F(AssociationHome, RunToolReportsOnlyAStartedSuccessfulTool)
         << "each argument whole, no shell";
     EXPECT_FALSE(FileAssociationRunTool("failing-tool", {"x"}));
     EXPECT_FALSE(FileAssociationRunTool("no-such-tool", {"x"}));
+}
+
+// The desktop takes the default from the first list that names one: the current desktops' own lists
+// before mimeapps.list, the config home before the config dirs, and both before the data folders.
+TEST_F(AssociationHome, TheFirstListNamingADefaultDecides)
+{
+    WriteBytes(userEntry(), FileAssociationDesktopEntry(program));
+    const std::string ours = defaultFor(kQuizDesktopEntry), other = defaultFor("other.desktop");
+    const std::string noDefault = "[Default Applications]\ntext/plain=ed.desktop\n";
+    using Files = std::vector<std::pair<std::string, std::optional<std::string>>>; // nullopt: a folder
+    const struct {
+        const char* name;
+        std::vector<std::string> desktops;
+        Files files;
+        FileAssociationState state;
+    } cases[] = {
+        {"nothing anywhere", {}, {}, FileAssociationState::Missing},
+        {"the desktop's list first", {"kde"}, {{"config/kde-mimeapps.list", other}, {"config/mimeapps.list", ours}},
+         FileAssociationState::Other},
+        {"another desktop's list is not read", {},
+         {{"config/kde-mimeapps.list", other}, {"config/mimeapps.list", ours}}, FileAssociationState::Ours},
+        {"desktops in their order", {"ubuntu", "gnome"},
+         {{"config/ubuntu-mimeapps.list", noDefault}, {"config/gnome-mimeapps.list", ours},
+          {"config/mimeapps.list", other}},
+         FileAssociationState::Ours},
+        {"the first desktop wins", {"ubuntu", "gnome"},
+         {{"config/ubuntu-mimeapps.list", other}, {"config/gnome-mimeapps.list", ours}},
+         FileAssociationState::Other},
+        {"config dirs when the home names none", {},
+         {{"config/mimeapps.list", noDefault}, {"etc/mimeapps.list", other}}, FileAssociationState::Other},
+        {"the config home before the config dirs' desktop list", {"kde"},
+         {{"config/mimeapps.list", ours}, {"etc/kde-mimeapps.list", other}}, FileAssociationState::Ours},
+        {"the data home's applications folder", {}, {{"data/applications/mimeapps.list", other}},
+         FileAssociationState::Other},
+        {"a data dir's list naming ours", {}, {{"system/applications/mimeapps.list", ours}},
+         FileAssociationState::Ours},
+        {"other groups do not decide", {},
+         {{"etc/mimeapps.list", "[Added Associations]\napplication/x-marvoke-zeb=ours.desktop;\n"},
+          {"system/applications/gnome-mimeapps.list", ours},
+          {"system/applications/mimeapps.list", other}},
+         FileAssociationState::Other},
+        {"an unreadable system list is passed over", {},
+         {{"etc/mimeapps.list", std::nullopt}, {"system/applications/mimeapps.list", other}},
+         FileAssociationState::Other},
+        {"an unreadable list in the config home", {"kde"},
+         {{"config/kde-mimeapps.list", std::nullopt}, {"config/mimeapps.list", ours}},
+         FileAssociationState::Unreadable},
+    };
+    for (const auto& c : cases) {
+        for (const char* folder : {"config", "etc", "system"})
+            fs::remove_all(root / folder);
+        fs::remove(root / "data/applications/mimeapps.list");
+        for (const auto& [path, text] : c.files) {
+            if (text)
+                WriteBytes(root / path, *text);
+            else
+                fs::create_directories(root / path);
+        }
+        folders.desktops = c.desktops;
+        EXPECT_EQ(ReadFileAssociation(folders, program), c.state) << c.name;
+    }
+}
+
+// A desktop's own list is read before mimeapps.list, so ours goes there too when it names another.
+TEST_F(AssociationHome, RegisteringOverridesTheDesktopsOwnList)
+{
+    folders.desktops = {"kde", "lxqt", "gnome"};
+    const fs::path kde = root / "config/kde-mimeapps.list", lxqt = root / "config/lxqt-mimeapps.list";
+    WriteBytes(kde, "[Default Applications]\ntext/plain=kate.desktop\napplication/x-marvoke-zeb=okular.desktop\n");
+    const std::string lxqtList = "[Default Applications]\ntext/plain=featherpad.desktop\n";
+    WriteBytes(lxqt, lxqtList);
+    WriteBytes(root / "etc/mimeapps.list", defaultFor("other.desktop"));
+    ASSERT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Other);
+
+    ASSERT_TRUE(RegisterFileAssociation(folders, program));
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Ours);
+    EXPECT_EQ(ReadBytes(kde),
+              "[Default Applications]\ntext/plain=kate.desktop\napplication/x-marvoke-zeb=marvoke-zeb.desktop\n");
+    EXPECT_EQ(ReadBytes(lxqt), lxqtList) << "a list naming no default is left alone";
+    EXPECT_FALSE(fs::exists(root / "config/gnome-mimeapps.list"));
+    EXPECT_EQ(ReadBytes(mimeApps()), defaultFor(kQuizDesktopEntry));
+    EXPECT_EQ(ReadBytes(root / "etc/mimeapps.list"), defaultFor("other.desktop"));
+}
+
+// The installed program's entry, MIME type and icons are in the system folders; the data home gets only
+// the default application, so removing the package leaves nothing of it behind.
+TEST_F(AssociationHome, TheInstalledProgramOnlySetsTheDefault)
+{
+    installFakeTool("update-mime-database");
+    installFakeTool("update-desktop-database");
+    installFakeTool("gtk-update-icon-cache");
+    fs::create_symlink(program, root / "bin/marvoke-zeb"); // the installed link
+    WriteBytes(systemEntry(), FileAssociationDesktopEntry((root / "bin/marvoke-zeb").string()));
+    ASSERT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Missing);
+
+    ASSERT_TRUE(RegisterFileAssociation(folders, program, {{48, "png 48"}}));
+    EXPECT_EQ(ReadBytes(mimeApps()), defaultFor(kQuizDesktopEntry));
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Ours);
+    EXPECT_FALSE(fs::exists(root / "data")) << "no entry, MIME type or icon copied";
+    EXPECT_FALSE(fs::exists(root / "calls")) << "no database to refresh";
+
+    // An installed entry that starts another program (a build tree run beside a package) is no help.
+    const fs::path other = root / "opt/other/marvoke-zeb";
+    makeProgram(other);
+    WriteBytes(systemEntry(), FileAssociationDesktopEntry(other.string()));
+    ASSERT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Stale);
+    ASSERT_TRUE(RegisterFileAssociation(folders, program, {{48, "png 48"}}));
+    EXPECT_EQ(ReadBytes(userEntry()), FileAssociationDesktopEntry(program));
+    EXPECT_EQ(ReadBytes(root / "data/icons/hicolor/48x48/apps/marvoke-zeb.png"), "png 48");
+    EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Ours);
+}
+
+TEST_F(AssociationHome, HomeCopiesHidingTheInstalledEntryAreRemoved)
+{
+    installFakeTool("update-mime-database");
+    installFakeTool("update-desktop-database");
+    installFakeTool("gtk-update-icon-cache");
+    WriteBytes(systemEntry(), FileAssociationDesktopEntry(program));
+    const fs::path theme = root / "data/icons/hicolor";
+    const std::string mine = "[Desktop Entry]\nName=My quizzes\nExec=" + program + " --mine %f\n";
+    const struct {
+        const char* name;
+        std::string entry;
+        FileAssociationState before;
+        bool removed;
+    } cases[] = {
+        {"ours, starting this program", FileAssociationDesktopEntry(program), FileAssociationState::Stale, true},
+        {"ours, starting an old build", FileAssociationDesktopEntry((root / "old/marvoke-zeb").string()),
+         FileAssociationState::Stale, true},
+        {"the user's own, starting another program", "[Desktop Entry]\nExec=/bin/true %f\n",
+         FileAssociationState::Stale, true},
+        {"the user's own, starting this program", mine, FileAssociationState::Ours, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root / "data");
+        fs::remove(root / "calls");
+        WriteBytes(mimeApps(), defaultFor(kQuizDesktopEntry));
+        WriteBytes(userEntry(), c.entry);
+        WriteBytes(root / "data/mime/packages" / kQuizMimePackage, FileAssociationMimePackage());
+        WriteBytes(theme / "48x48/apps/marvoke-zeb.png", "png 48");
+        WriteBytes(theme / "256x256/apps/marvoke-zeb.png", "someone else's picture");
+        EXPECT_EQ(ReadFileAssociation(folders, program), c.before) << c.name;
+
+        ASSERT_TRUE(RegisterFileAssociation(folders, program, {{48, "png 48"}, {256, "png 256"}})) << c.name;
+        EXPECT_EQ(ReadFileAssociation(folders, program), FileAssociationState::Ours) << c.name;
+        EXPECT_EQ(fs::exists(userEntry()), !c.removed) << c.name;
+        EXPECT_FALSE(fs::exists(root / "data/mime/packages" / kQuizMimePackage)) << c.name;
+        EXPECT_FALSE(fs::exists(theme / "48x48/apps/marvoke-zeb.png")) << c.name;
+        EXPECT_EQ(ReadBytes(theme / "256x256/apps/marvoke-zeb.png"), "someone else's picture") << c.name;
+        EXPECT_EQ(ReadBytes(mimeApps()), defaultFor(kQuizDesktopEntry)) << c.name;
+        const std::string calls = ReadBytes(root / "calls");
+        EXPECT_NE(calls.find("update-mime-database"), std::string::npos) << c.name;
+        EXPECT_EQ(calls.find("update-desktop-database") != std::string::npos, c.removed) << c.name;
+        EXPECT_NE(calls.find("gtk-update-icon-cache"), std::string::npos) << c.name;
+    }
+
+    // A MIME package that is not ours stays, and a folder in the entry's place cannot be mended.
+    fs::remove_all(root / "data");
+    WriteBytes(root / "data/mime/packages" / kQuizMimePackage, "<mime-info/>");
+    fs::create_directories(userEntry());
+    const std::string others = defaultFor("other.desktop");
+    WriteBytes(mimeApps(), others);
+    EXPECT_FALSE(RegisterFileAssociation(folders, program));
+    EXPECT_EQ(ReadBytes(mimeApps()), others);
+    EXPECT_EQ(ReadBytes(root / "data/mime/packages" / kQuizMimePackage), "<mime-info/>");
 }
