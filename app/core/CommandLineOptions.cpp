@@ -1,6 +1,7 @@
 #include "app/core/CommandLineOptions.h"
 
 #include "framework/fwkUtilities.h"
+#include "platform/VersionInfo.h"
 
 TerminalOptionChoice ChooseTerminalOption(const std::vector<std::string>& parameters)
 {
@@ -41,7 +42,7 @@ std::string UsageText()
 
 std::string VersionText()
 {
-    return GetVersionString("ProductName") + ' ' + GetVersionString("FileVersion") + '\n';
+    return GetVersionString("ProductName") + ' ' + ProgramVersion() + '\n';
 }
 
 std::optional<int> RunTerminalOption(const std::vector<std::string>& parameters, std::ostream& out,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/UntMain.h"
+#include "app/core/CommandLineOptions.h"
 #include "dialogs/UntAbout.h"
 #include "dialogs/UntManual.h"
 #include "framework/fwkDataFile.h"
@@ -68,6 +69,9 @@ private slots:
         QCOMPARE(about.Label1->font().pixelSize(), 16);
         QVERIFY(about.Label1->font().bold());
         QCOMPARE(about.Label3->text(), QString("Version: 1.1"));
+        // The same version as --version prints (and the package carries).
+        QCOMPARE("Marvoke ZEB " + about.Label3->text().mid(QString("Version: ").size()) + "\n",
+                 QString::fromStdString(VersionText()));
         QCOMPARE(about.Label3->pos(), QPoint(60, 105));
         QCOMPARE(about.Label6->pos(), QPoint(60, 80));
         QCOMPARE(about.Label6->text(), QString(kMakerWebAddress));
