@@ -1,8 +1,8 @@
 # cmake --install: the program with Manual.pdf beside it in lib/marvoke-zeb/ (the program opens the
 # manual from its own folder), a bin/marvoke-zeb link to it, and what a Linux desktop looks for: the
-# application menu entry, the icon, the quiz MIME type, the AppStream description, and the sample
-# quizzes. The prefix may be given at install time (--prefix ~/.local installs for one user); nothing
-# below fixes it earlier. Package.cmake packs the same files for Debian.
+# application menu entry, the icon, the quiz MIME type, the AppStream description, the sample quizzes
+# and the copyright notice. The prefix may be given at install time (--prefix ~/.local installs for one
+# user); nothing below fixes it earlier. Package.cmake packs the same files for Debian.
 include(GNUInstallDirs)
 
 set(ZEB_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/marvoke-zeb)
@@ -25,13 +25,16 @@ install(CODE "
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/marvoke-zeb.xml DESTINATION ${ZEB_INSTALL_DATA}/mime/packages)
 # What software centres list: the AppStream description of the program, tied to its menu entry.
-install(FILES ${PROJECT_SOURCE_DIR}/resources/marvoke-zeb.metainfo.xml DESTINATION ${ZEB_INSTALL_DATA}/metainfo)
-foreach(size 48 256)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/com.example.marvoke_zeb.metainfo.xml DESTINATION ${ZEB_INSTALL_DATA}/metainfo)
+# The icon at the hicolor theme's usual sizes (resources/make-resources.py draws the same list).
+foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/marvoke-zeb-${size}.png
           DESTINATION ${ZEB_INSTALL_DATA}/icons/hicolor/${size}x${size}/apps RENAME marvoke-zeb.png)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/general-knowledge.zeb DESTINATION ${ZEB_INSTALL_DATA}/marvoke-zeb/examples)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/pictures DESTINATION ${ZEB_INSTALL_DATA}/marvoke-zeb/examples)
+# The copyright notice, in the machine-readable form Debian reads.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/copyright DESTINATION ${ZEB_INSTALL_DATA}/doc/marvoke-zeb)
 
 # The menu entry runs the installed program by its full path (the prefix's bin may not be on the
 # desktop's PATH). A path that would need escaping in an Exec line falls back to the bare command.

@@ -33,4 +33,8 @@ libqt6gui6 (>= ${Qt6_VERSION_MAJOR}.${Qt6_VERSION_MINOR}), libqt6core6 (>= ${Qt6
 qt6-qpa-plugins, fonts-crosextra-carlito")
 endif()
 
+# Qt's Wayland platform lets the program run as a native client of a Wayland session; without it Qt
+# falls back to XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+
 include(CPack)

@@ -11,6 +11,7 @@
 
 #include "image/ImageReader.h"
 #include "image/fwkImageBMP.h"
+#include "platform/VersionInfo.h"
 #include "platform/qt/OpenDocument.h"
 
 namespace {
@@ -105,7 +106,7 @@ TaboutForm::TaboutForm(QWidget* parent)
     Label6->adjustSize();
     Label6->installEventFilter(this);
 
-    Label3 = designedLabel(Panel1, "Label3", "Version: 1.1", QPoint(60, 105));
+    Label3 = designedLabel(Panel1, "Label3", QString::fromStdString("Version: " + ProgramVersion()), QPoint(60, 105));
 
     Label4 = designedLabel(Panel1, "Label4", "Change History", QPoint(7, 125));
     Label4->hide();

@@ -6,6 +6,7 @@
 
 class QWidget;
 
-// On failure shows "Unable to open "Manual.pdf".  ..." in a message box titled with the window's
-// current title (through ShowMessageBox).
+// Returns at once; the window keeps running while the desktop's opener decides. On failure shows
+// "Unable to open "Manual.pdf".  ..." in a message box titled with the window's title at that moment
+// (through ShowMessageBox); nothing when the window is gone by then.
 void OpenManual(QWidget* mainWindow);

@@ -22,6 +22,8 @@ std::string LookUpVersionValue(const std::string& name)
     return {};
 }
 
+std::string ProgramVersion() { return zeb_version::kProgramVersion; }
+
 void ReplaceVersionRecord(VersionRecordEntries record) { replacement = std::move(record); }
 
 void RestoreVersionRecord() { replacement.reset(); }

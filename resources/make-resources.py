@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the program's icon (PNG, 48 and 256 pixels) and the "ABOUTFINGER" hand cursor (.cur).
+"""Draws the program's icon (PNG, at the desktop icon theme's usual sizes from 16 to 256 pixels) and the "ABOUTFINGER" hand cursor (.cur).
 
 A development tool, not part of the build: the files it writes are committed. It needs nothing but
 Python's standard library. Run it from anywhere: python3 resources/make-resources.py
@@ -155,10 +155,14 @@ def cursor_file(art, hot_spot):
     return directory + entry + picture
 
 
+# The hicolor theme's usual sizes; the package installs each (cmake/Install.cmake lists the same).
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
 def main():
     os.makedirs(os.path.join(HERE, "icons"), exist_ok=True)
     os.makedirs(os.path.join(HERE, "cursors"), exist_ok=True)
-    for size in (48, 256):
+    for size in ICON_SIZES:
         write_png(os.path.join(HERE, "icons", "marvoke-zeb-%d.png" % size), size, size, draw_icon(size))
     with open(os.path.join(HERE, "cursors", "aboutfinger.cur"), "wb") as f:
         f.write(cursor_file(HAND, HOT_SPOT))

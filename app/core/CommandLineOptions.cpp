@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "framework/fwkUtilities.h"
+#include "platform/VersionInfo.h"
 
 TerminalOptionChoice ChooseTerminalOption(const std::vector<std::string>& parameters)
 {
@@ -72,7 +73,7 @@ std::string UsageText()
 
 std::string VersionText()
 {
-    return GetVersionString("ProductName") + ' ' + GetVersionString("FileVersion") + '\n';
+    return GetVersionString("ProductName") + ' ' + ProgramVersion() + '\n';
 }
 
 std::optional<int> RunTerminalOption(const std::vector<std::string>& parameters, std::ostream& out,

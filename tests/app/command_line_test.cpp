@@ -65,7 +65,7 @@ TEST(TerminalOption, PrintsHelpVersionOrOneLineMistake)
     EXPECT_EQ(out.str() + err.str(), "");
 
     EXPECT_EQ(RunTerminalOption({"--version"}, out, err), 0);
-    EXPECT_EQ(out.str(), "Marvoke ZEB 1.1.0.0\n");
+    EXPECT_EQ(out.str(), "Marvoke ZEB 1.1\n");
     EXPECT_EQ(err.str(), "");
 
     out.str("");
@@ -251,7 +251,7 @@ TEST_F(ProgramProcess, AnswersOnTheTerminalWithoutWindowOrFiles)
         EXPECT_EQ(result.err, c.err) << what;
         EXPECT_EQ(filesWritten(), std::vector<std::string>{}) << what;
     }
-    EXPECT_EQ(VersionText(), "Marvoke ZEB 1.1.0.0\n");
+    EXPECT_EQ(VersionText(), "Marvoke ZEB 1.1\n");
 }
 
 } // namespace

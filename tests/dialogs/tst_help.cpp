@@ -1,7 +1,9 @@
 // The Help menu's pieces: the about box and the manual.
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "app/UntMain.h"
+#include "app/core/CommandLineOptions.h"
 #include "dialogs/UntAbout.h"
 #include "dialogs/UntManual.h"
 #include "framework/fwkDataFile.h"
@@ -66,6 +69,9 @@ private slots:
         QCOMPARE(about.Label1->font().pixelSize(), 16);
         QVERIFY(about.Label1->font().bold());
         QCOMPARE(about.Label3->text(), QString("Version: 1.1"));
+        // The same version as --version prints (and the package carries).
+        QCOMPARE("Marvoke ZEB " + about.Label3->text().mid(QString("Version: ").size()) + "\n",
+                 QString::fromStdString(VersionText()));
         QCOMPARE(about.Label3->pos(), QPoint(60, 105));
         QCOMPARE(about.Label6->pos(), QPoint(60, 80));
         QCOMPARE(about.Label6->text(), QString(kMakerWebAddress));
@@ -199,6 +205,8 @@ private slots:
         QTest::newRow("no viewer") << QString("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3")
                                    << true << false;
         QTest::newRow("no opener") << QString() << true << false;
+        // A verdict within the 3 seconds counts, even when it comes late in them.
+        QTest::newRow("no viewer, after a while") << QString("/bin/sleep 1.5; exit 3") << true << false;
         // xdg-open without a recognised desktop runs the viewer and waits for it: it is not killed, and
         // how it ends later is not reported.
         QTest::newRow("opener waits for the viewer") << QString("/bin/sleep 5; : > \"${0%/*}/closed\"; exit 1")
@@ -214,13 +222,8 @@ private slots:
 
         QTemporaryDir bin;
         const QString record = bin.filePath("arguments");
-        if (!opener.isEmpty()) {
-            QFile script(bin.filePath("xdg-open"));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record + "'\n" + opener + "\n").toUtf8());
-            script.close();
-            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
+        if (!opener.isEmpty())
+            QVERIFY(writeStandInOpener(bin, opener));
         const QByteArray savedPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin.path())); // the stand-in uses shell built-ins only
 
@@ -236,6 +239,8 @@ private slots:
         qputenv("PATH", savedPath);
 
         if (!opener.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.filePath("ended")), 20000);
+            QTest::qWait(300); // lets the opener's end reach the window
             QFile recorded(record);
             QVERIFY(recorded.open(QIODevice::ReadOnly));
             QCOMPARE(QString::fromUtf8(recorded.readAll()), "1\n" + path + "\n");
@@ -247,10 +252,90 @@ private slots:
                                             "by another application."));
         }
         if (waits) {
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.filePath("closed")), 20000);
+            QVERIFY(QFile::exists(bin.filePath("closed")));
             QTest::qWait(500); // lets the finished opener's process object go
             QVERIFY(boxes.empty());
         }
+    }
+
+    // While the opener decides, the window runs: a key typed meanwhile reaches it at once, not after
+    // the opener's verdict, and a refusal that follows still gives the message. The stand-in refuses
+    // only once the key has arrived, so a window that waited for it would hear no refusal in time.
+    void windowRunsWhileTheOpenerDecides()
+    {
+        SetDocumentOpener({});
+        QTemporaryDir bin;
+        QVERIFY(writeStandInOpener(bin, "while [ ! -e \"${0%/*}/typed\" ]; do /bin/sleep 0.05; done; exit 3"));
+        const QString typed = bin.filePath("typed");
+        QTemporaryDir app;
+        std::ofstream(QFile::encodeName(app.filePath("Manual.pdf")).toStdString()) << "%PDF-1.4\n";
+
+        QMainWindow window;
+        window.setWindowTitle("Marvoke ZEB - Capitals");
+        auto* field = new QLineEdit(&window);
+        window.setCentralWidget(field);
+        size_t boxesWhenTyped = 99;
+        connect(field, &QLineEdit::textChanged, this, [&] {
+            boxesWhenTyped = boxes.size();
+            QFile(typed).open(QIODevice::WriteOnly);
+        });
+        // Typed just as the manual is asked for.
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        OverrideAppFolder(QFile::encodeName(app.path()).toStdString());
+        OpenManual(&window);
+        OverrideAppFolder("");
+        qputenv("PATH", savedPath);
+
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), size_t(1), 10000);
+        QCOMPARE(field->text(), QString("b"));
+        QCOMPARE(boxesWhenTyped, size_t(0));
+        QCOMPARE(boxes[0].parent, &window);
+        QCOMPARE(boxes[0].caption, QString("Marvoke ZEB - Capitals"));
+        QCOMPARE(boxes[0].text, QString("Unable to open \"Manual.pdf\".  The file may not exist or may be in use "
+                                        "by another application."));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.filePath("ended")), 10000);
+    }
+
+    // A window closed before the opener's refusal gets no message (and nothing touches it).
+    void closedWindowHearsNoVerdict()
+    {
+        SetDocumentOpener({});
+        QTemporaryDir bin;
+        QVERIFY(writeStandInOpener(bin, "while [ ! -e \"${0%/*}/go\" ]; do /bin/sleep 0.05; done; exit 3"));
+        QTemporaryDir app;
+        std::ofstream(QFile::encodeName(app.filePath("Manual.pdf")).toStdString()) << "%PDF-1.4\n";
+
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        OverrideAppFolder(QFile::encodeName(app.path()).toStdString());
+        auto* window = new QMainWindow;
+        OpenManual(window);
+        OverrideAppFolder("");
+        qputenv("PATH", savedPath);
+
+        delete window;
+        QFile(bin.filePath("go")).open(QIODevice::WriteOnly);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.filePath("ended")), 10000);
+        QTest::qWait(300);
+        QVERIFY(boxes.empty());
+    }
+
+private:
+    // An executable xdg-open in bin that records its arguments, runs body, and marks its end with a file
+    // "ended" beside it.
+    static bool writeStandInOpener(const QTemporaryDir& bin, const QString& body)
+    {
+        QFile script(bin.filePath("xdg-open"));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write(("#!/bin/sh\ntrap ': > \"${0%/*}/ended\"' EXIT\nprintf '%s\\n' \"$#\" \"$1\" > '" +
+                      bin.filePath("arguments") + "'\n" + body + "\n")
+                         .toUtf8());
+        script.close();
+        return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 
