@@ -26,8 +26,10 @@ size_t mostQuestions(std::string_view text)
 {
     LineSplitter lines(text);
     size_t contentLines = 0;
-    while (!lines.AtEnd())
-        contentLines += lines.Next().empty() ? 0 : 1;
+    for (lines.SkipEmptyLines(); !lines.AtEnd(); lines.SkipEmptyLines()) {
+        lines.Next();
+        ++contentLines;
+    }
     return contentLines / 4 + 1;
 }
 
@@ -40,13 +42,11 @@ std::string_view QuizTextBeforeEndMark(std::string_view text)
 
 std::string_view ReadContentLine(LineSplitter& lines, int32_t& lineCounter)
 {
-    while (!lines.AtEnd()) {
-        const std::string_view line = lines.Next();
-        ++lineCounter;
-        if (!line.empty())
-            return line;
-    }
-    return {};
+    lineCounter += int32_t(lines.SkipEmptyLines()); // the file is at most 1 GiB, so its lines fit
+    if (lines.AtEnd())
+        return {};
+    ++lineCounter;
+    return lines.Next();
 }
 
 int32_t ReadAnswerLines(LineSplitter& lines, int32_t count, std::array<std::string_view, kMaxAnswers>& answers,

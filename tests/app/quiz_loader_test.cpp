@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +282,49 @@ Answers answersOf(const questionLines& lines)
     for (int32_t a = 0; a < lines.answerCount && a < kMaxAnswers; ++a)
         answers.emplace_back(lines.answers[size_t(a)]);
     return answers;
+}
+
+// Runs of empty lines of every kind, of lengths around a machine word, give the content lines and line
+// numbers that reading one line at a time gives.
+TEST(QuizLines, RunsOfEmptyLinesCountAsReadOneByOne)
+{
+    const char* ends[] = {"\r", "\n", "\r\n", "\n\r"};
+    std::mt19937 engine(11);
+    std::uniform_int_distribution<size_t> pickEnd(0, std::size(ends) - 1);
+    std::uniform_int_distribution<int> runLength(0, 40);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int piece = 0; piece < 6; ++piece) {
+            for (int k = runLength(engine); k > 0; --k)
+                text += ends[pickEnd(engine)];
+            text += round % 3 ? "x" : "xy\r";
+        }
+        std::vector<std::pair<int32_t, std::string>> expected;
+        const std::vector<std::string> plain = plainLines(text);
+        for (size_t i = 0; i < plain.size(); ++i)
+            if (!plain[i].empty())
+                expected.emplace_back(int32_t(i + 1), plain[i]);
+        std::vector<std::pair<int32_t, std::string>> read;
+        LineSplitter reader(text);
+        int32_t counter = 0;
+        for (std::string_view line = ReadContentLine(reader, counter); !line.empty();
+             line = ReadContentLine(reader, counter))
+            read.emplace_back(counter, std::string(line));
+        ASSERT_EQ(read, expected) << round;
+    }
+}
+
+// Half a gigabyte of empty lines passes at memory speed (it took about 15 s a line at a time).
+TEST(QuizLoader, EmptyLinesByTheMillionLoadFast)
+{
+    auto text = std::make_shared<std::string>(size_t(512) << 20, '\r');
+    *text += "Q";
+    const std::string expected =
+        "Question 1 on line " + std::to_string(text->size()) + " does not indicate how many possible answers it has.";
+    quiz q;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadQuizText(std::move(text), q), expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // A record's lines are read again from the text: every line end kind, empty lines between the lines of a
