@@ -143,13 +143,14 @@ int CheckQuizFile(const std::string& fileName, std::ostream& out)
     for (size_t i = 0; i < loaded.questions.size(); ++i) {
         const questionLines q = QuestionLinesOf(loaded, loaded.questions[i]);
         const int32_t number = int32_t(i) + 1;
-        const QuestionLineParts parts = SplitQuestionLine(std::string(q.text));
-        if (parts.hasTag) {
-            auto [verdict, isNew] = pictureVerdicts.try_emplace(parts.pictureName, false);
+        const QuestionTagPlace tag = FindQuestionTag(q.text);
+        if (tag.found) {
+            const std::string pictureName(PictureNameAt(q.text, tag));
+            auto [verdict, isNew] = pictureVerdicts.try_emplace(pictureName, false);
             if (isNew)
-                verdict->second = pictureShows(loaded.folder + parts.pictureName);
+                verdict->second = pictureShows(loaded.folder + pictureName);
             if (!verdict->second)
-                report.add("Question " + std::to_string(number) + ": the picture \"" + parts.pictureName +
+                report.add("Question " + std::to_string(number) + ": the picture \"" + pictureName +
                            "\" cannot be shown.");
         }
         for (int32_t a = 1; a <= q.answerCount && a <= kMaxAnswers; ++a)
