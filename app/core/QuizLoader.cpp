@@ -59,13 +59,14 @@ int32_t ReadAnswerLines(LineSplitter& lines, int32_t count, std::array<std::stri
     return stored;
 }
 
-std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target)
+std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target, CountLineProblem* stoppedAt)
 {
     const std::string_view bytes = text ? std::string_view(*text) : std::string_view();
-    return ReadQuizBytes(std::shared_ptr<const void>(std::move(text)), bytes, target);
+    return ReadQuizBytes(std::shared_ptr<const void>(std::move(text)), bytes, target, stoppedAt);
 }
 
-std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view bytes, quiz& target)
+std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view bytes, quiz& target,
+                          CountLineProblem* stoppedAt)
 {
     target.questions.clear();
     target.hasImages = false;
@@ -99,6 +100,7 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
             target.hasImages = true;
 
         const std::string_view countLine = ReadContentLine(lines, lineCounter);
+        const int32_t countLineNumber = lineCounter;
         if (countLine.empty()) {
             error = questionPrefix(number, questionLineNumber) + " does not indicate how many possible answers it has.";
         } else if (!IsCountText(countLine)) {
@@ -116,6 +118,8 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
                         std::to_string(count) + ", however the quiz only contains " + std::to_string(stored) +
                         " answers.";
         }
+        if (stoppedAt && !countLine.empty() && record.answerCount == 0) // the count line was refused
+            *stoppedAt = {countLineNumber, countLine};
     }
 
     target.questionCount = number;
@@ -129,7 +133,7 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
     return error;
 }
 
-std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& opened)
+std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& opened, CountLineProblem* stoppedAt)
 {
     target.imageName.clear();
     target.questionCount = 0;
@@ -150,7 +154,7 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
 
     std::string error;
     try {
-        error = ReadQuizText(std::move(bytes), target);
+        error = ReadQuizText(std::move(bytes), target, stoppedAt);
     } catch (const std::bad_alloc&) {
         std::vector<question>().swap(target.questions);
         target.fileText.reset();
