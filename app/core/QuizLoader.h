@@ -2,14 +2,12 @@
 // folder. Nothing here shows anything: every problem comes back as the message text the window reports.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/core/QuizRecords.h"
-#include "framework/fwkLines.h"
 
 // Files larger than this are refused like a file that cannot be opened: the records of a quiz take up to
 // twice its text's size, they place their lines by 32-bit offsets, and no real quiz comes near it.
@@ -17,19 +15,6 @@ inline constexpr int64_t kMaxQuizFileBytes = int64_t(1) << 30;
 
 extern const char* const kQuizUnableToStartMessage;
 extern const char* const kQuizNoQuestionsMessage;
-
-// The part of a quiz file's text that holds its lines: an end-of-file mark (0x1A) ends it.
-std::string_view QuizTextBeforeEndMark(std::string_view text);
-
-// Reads lines until one is not empty, adding every line read, empty ones included, to `lineCounter`;
-// the result is empty only when the text ended first.
-std::string_view ReadContentLine(LineSplitter& lines, int32_t& lineCounter);
-
-// Reads the answers of a block whose count line said `count`: up to that many content lines into
-// `answers`, stopping when the text ends; returns how many were read. A text that ends with empty lines
-// still gives the next answer, as an empty one.
-int32_t ReadAnswerLines(LineSplitter& lines, int32_t count, std::array<std::string_view, kMaxAnswers>& answers,
-                        int32_t& lineCounter);
 
 // The count line a load stopped at, when it was there but not a number from 2 to 6: its own line number
 // and its text as written (a view into the quiz's text).
