@@ -93,6 +93,7 @@ bool readHead(const std::string& path, std::string& head)
     CloseDataFile(handle);
     return true;
 }
+
 // A hostile quiz can hold problems by the hundred thousand, and a tag's text can run to the end of a
 // megabyte answer: each line shows a bounded excerpt, and only the first lines are written.
 constexpr size_t kMaxExcerptBytes = 60;
