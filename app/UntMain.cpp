@@ -62,10 +62,6 @@ constexpr int kAnswerPanelTops[6] = {7, 26, 46, 65, 85, 104};
 constexpr int kAnswerPanelHeight = 20;
 constexpr int kStatusPanelWidths[4] = {150, 120, 120, 50};
 
-// No panel can show this many characters, nor any reader want them in a tooltip; only hostile files have
-// longer answers, and those are cut here with "…".
-constexpr qsizetype kMaxAnswerChars = 10000;
-
 constexpr const char* kAbandonOnLoadText = "You are currently taking a quiz.  If you start a new quiz your performance "
                                            "will not be recorded.\r\rAre you sure you want to start a new quiz?";
 
@@ -632,7 +628,7 @@ void TmainForm::AskQuestion()
 
     AppendQuestionLine(shown.line);
     if (shown.line.hasTag)
-        LoadQuestionPicture(shown.line.pictureName);
+        LoadQuestionPicture(std::string(shown.line.pictureName()));
 
     const int height = AnswerPanelHeight(pnlAnswers->height(), pnlAnswer[0]->x(), shown.answerCount);
     int top = kAnswerPanelTops[0];
@@ -641,20 +637,24 @@ void TmainForm::AskQuestion()
             pnlAnswer[size_t(p)]->hide();
             continue;
         }
-        ShowAnswerPanel(p, shown.displayTexts[size_t(p)], shown.tags[size_t(p)], top, height);
+        ShowAnswerPanel(p, shown.displayTexts[size_t(p)], shown.displayReadings[size_t(p)], shown.tags[size_t(p)],
+                        top, height);
         top += height;
     }
     ScrollTranscriptToEnd();
     UpdateStatusBar();
 }
 
-void TmainForm::ShowAnswerPanel(int position, const std::string& displayText, int32_t tag, int32_t top,
-                                int32_t height)
+// No panel can show more than kMaxShownAnswerChars, nor any reader want them in a tooltip: a longer answer
+// is cut there with "…". The presentation has already cut its bytes where that cannot change the result.
+void TmainForm::ShowAnswerPanel(int position, const std::string& displayText, ByteReading reading, int32_t tag,
+                                int32_t top, int32_t height)
 {
     TAnswerPanel* panel = pnlAnswer[size_t(position)];
-    QString text = toDisplay(displayText);
-    if (text.size() > kMaxAnswerChars)
-        text = text.left(kMaxAnswerChars - (text.at(kMaxAnswerChars - 1).isHighSurrogate() ? 1 : 0)) + QChar(0x2026);
+    QString text = ScreenText(displayText, reading, displayText.size());
+    constexpr qsizetype kMaxChars = qsizetype(kMaxShownAnswerChars);
+    if (text.size() > kMaxChars)
+        text = text.left(kMaxChars - (text.at(kMaxChars - 1).isHighSurrogate() ? 1 : 0)) + QChar(0x2026);
     panel->setGeometry(panel->x(), top, panel->width(), height);
     panel->SetCaption(QString::fromStdString(PanelCaptionPrefix(position + 1)) + text);
     panel->setToolTip(text);

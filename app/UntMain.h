@@ -13,6 +13,7 @@
 
 #include "app/core/QuizRecords.h"
 #include "app/core/RandomSource.h"
+#include "framework/fwkText.h"
 
 class QAction;
 class QFileDialog;
@@ -127,7 +128,8 @@ private:
     void AnswerByKey(int position);
     void CompleteQuiz();
     void HideAnswerPanels();
-    void ShowAnswerPanel(int position, const std::string& displayText, int32_t tag, int32_t top, int32_t height);
+    void ShowAnswerPanel(int position, const std::string& displayText, ByteReading reading, int32_t tag, int32_t top,
+                         int32_t height);
 
     void ClearTranscript();
     void AppendTranscriptLine(const std::string& text, const QTextCharFormat& format);

@@ -5,7 +5,8 @@
 // over the file's size ("peak_vs_file", aimed below 4), for the generated million questions and for a
 // dense quiz of minimal questions, where the records weigh most against the text. And answering one
 // question in the real window with a short and with a long transcript behind it (the two should cost
-// about the same).
+// about the same). And a quiz of 256 MiB of empty lines against reading its file ("vs_read", aimed at
+// most 4: the load reads the file, then passes over it three times at memory speed).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "app/UntMain.h"
 #include "app/core/ProgramUnits.h"
 #include "app/core/QuizLoader.h"
+#include "framework/fwkFile.h"
 #include "PairedTiming.h"
 #include "PeakMemory.h"
 
@@ -73,6 +75,23 @@ public:
         return densePath_;
     }
 
+    // 256 MiB of empty lines, CR LF and CR alone in turn, then one question line.
+    const std::string& emptyLinesQuiz()
+    {
+        if (emptyPath_.empty()) {
+            emptyPath_ = (folder_ / "empty-lines.zeb").string();
+            std::string piece;
+            for (int i = 0; i < (1 << 20) / 3; ++i)
+                piece += i % 64 < 32 ? "\r\n" : "\r";
+            piece.resize(1 << 20, '\r');
+            std::ofstream out(emptyPath_, std::ios::binary);
+            for (int i = 0; i < 256; ++i)
+                out << piece;
+            out << "Q";
+        }
+        return emptyPath_;
+    }
+
     const std::string& quizOf(int questions)
     {
         auto [entry, isNew] = paths_.try_emplace(questions);
@@ -87,6 +106,7 @@ private:
     std::filesystem::path folder_;
     std::map<int, std::string> paths_;
     std::string densePath_;
+    std::string emptyPath_;
 };
 
 ScratchQuizzes& scratch()
@@ -165,6 +185,28 @@ void BM_LoadQuiz(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
 }
 
+// Runs of empty lines, as a hostile quiz holds by the gigabyte, pass at memory speed: the load against
+// reading the file's bytes (the aim is at most four times that: the counter "vs_read").
+void BM_LoadEmptyLines(benchmark::State& state)
+{
+    freshLargeBlocks();
+    const std::string& path = scratch().emptyLinesQuiz();
+    auto load = [&] {
+        quiz q;
+        bool opened = false;
+        if (LoadQuizRecords(path, q, opened).find("does not indicate") == std::string::npos)
+            state.SkipWithError("the quiz was not read to its end");
+    };
+    auto reference = [&] {
+        std::string bytes;
+        ReadWholeFile(path, size_t(kMaxQuizFileBytes), bytes);
+        benchmark::DoNotOptimize(bytes.data());
+    };
+    warmUp(load, reference);
+    TimeAgainstReference(state, "vs_read", load, reference);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+
 // Ten times the questions should take about ten times as long: the loads alternate, so both meet the
 // same state of the machine.
 void BM_LoadGrowth(benchmark::State& state)
@@ -235,4 +277,5 @@ BENCHMARK_CAPTURE(BM_LoadPeakMemory, dense_80MB, denseQuiz)->Iterations(1)->Unit
 // loads after them, the larger more than the smaller.
 BENCHMARK(BM_LoadGrowth)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadQuiz)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadEmptyLines)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AnswerWithTranscriptOf)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);

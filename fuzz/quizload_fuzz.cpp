@@ -16,10 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     quiz q;
     const std::string error = ReadQuizText(std::make_shared<std::string>(reinterpret_cast<const char*>(data), size), q);
+    uint32_t previousEnd = 0;
     for (const question& record : q.questions) {
         const questionLines lines = QuestionLinesOf(q, record);
         if (lines.text.empty() || lines.answerCount != record.answerCount)
             std::abort(); // every record starts at a question line
+        if (record.start < previousEnd || record.end <= record.start || record.end > q.content.size())
+            std::abort(); // the blocks lie in the text, one after the other
+        previousEnd = record.end;
     }
     if (!error.empty())
         return 0;

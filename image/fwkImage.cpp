@@ -89,6 +89,8 @@ private:
 
 } // namespace
 
+bool HasPictureDecoder(const std::string& fileName) { return DecoderFor(UpperExtension(fileName)) != nullptr; }
+
 void DecodeByExtension(const std::string& fileName, ImageList& list, int32_t firstPicture, int32_t lastPicture)
 {
     const ImageDecoder decode = DecoderFor(UpperExtension(fileName));

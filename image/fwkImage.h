@@ -65,6 +65,8 @@ void StopImage();
 extern std::string imageClipboardFormat;
 
 void LoadImage(const std::string& fileName, ImageList& list);
+// True when LoadImage has a decoder for the file name's extension (any letter case).
+bool HasPictureDecoder(const std::string& fileName);
 void DecodeByExtension(const std::string& fileName, ImageList& list, int32_t firstPicture, int32_t lastPicture);
 imageData* NewImageFrame(ImageList& list);
 void FreeImage(ImageList& list);

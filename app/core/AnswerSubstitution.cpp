@@ -32,15 +32,27 @@ bool ParseSubReference(std::string_view text, int32_t& value)
 // one left-to-right pass gives the same result.
 void SubstituteAnswer(std::string& answer, const questionLines& q, const AnswerOrder& answerOrder)
 {
+    if (answer.find(kSubTag) == std::string::npos)
+        return;
+    answer = SubstitutedAnswerStart(answer, q, answerOrder, std::string::npos);
+}
+
+std::string SubstitutedAnswerStart(std::string_view answer, const questionLines& q, const AnswerOrder& answerOrder,
+                                   size_t maxBytes)
+{
     std::string result;
+    auto append = [&](std::string_view piece) {
+        result.append(piece.substr(0, maxBytes - result.size()));
+        return result.size() < maxBytes;
+    };
     size_t rest = 0;
     for (;;) {
         const size_t p = answer.find(kSubTag, rest);
         const size_t c = answer.find(']', rest);
-        if (p == std::string::npos || c == std::string::npos || c < p)
+        if (p == std::string_view::npos || c == std::string_view::npos || c < p)
             break;
         int32_t n = 0;
-        if (!ParseSubReference(std::string_view(answer).substr(p + kSubTag.size(), c - p - kSubTag.size()), n))
+        if (!ParseSubReference(answer.substr(p + kSubTag.size(), c - p - kSubTag.size()), n))
             break;
         int32_t position = -1;
         for (int32_t i = 0; i < q.answerCount && i < kMaxAnswers; ++i) {
@@ -51,14 +63,12 @@ void SubstituteAnswer(std::string& answer, const questionLines& q, const AnswerO
         }
         if (position < 0)
             break;
-        result.append(answer, rest, p - rest);
-        result += char('A' + position);
+        if (!append(answer.substr(rest, p - rest)) || !append(std::string_view("ABCDEF").substr(size_t(position), 1)))
+            return result;
         rest = c + 1;
     }
-    if (rest == 0)
-        return;
-    result.append(answer, rest, std::string::npos);
-    answer = std::move(result);
+    append(answer.substr(rest));
+    return result;
 }
 
 // Removing a tag joins the text on its two sides, and a new "[Sub:" can form across that seam

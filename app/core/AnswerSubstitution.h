@@ -24,4 +24,8 @@ bool ParseSubReference(std::string_view text, int32_t& value);
 inline constexpr size_t kMaxVerboseAnswerBytes = size_t(1) << 20;
 
 void SubstituteAnswer(std::string& answer, const questionLines& q, const AnswerOrder& answerOrder);
+// The first `maxBytes` bytes (all, when it is shorter) of what SubstituteAnswer makes of `answer`: only
+// that much is made, however long the answer is.
+std::string SubstitutedAnswerStart(std::string_view answer, const questionLines& q, const AnswerOrder& answerOrder,
+                                   size_t maxBytes);
 void SubstituteAnswerVerbose(std::string& answer, const questionLines& q, const AnswerOrder& answerOrder);

@@ -76,20 +76,40 @@ void MoveAboveAnswersLast(AnswerOrder& order, const questionLines& q)
     }
 }
 
-QuestionLineParts SplitQuestionLine(const std::string& line)
+QuestionTagPlace FindQuestionTag(std::string_view line)
 {
-    QuestionLineParts parts;
     const size_t p1 = PosNoCase("[Image:", line);
     const size_t p2 = PosNoCase("]", line);
-    if (p1 == 0 || p2 == 0 || p2 < p1) {
-        parts.before = line;
+    if (p1 == 0 || p2 == 0 || p2 < p1)
+        return {};
+    return {true, p1 - 1, p2};
+}
+
+std::string_view PictureNameAt(std::string_view line, const QuestionTagPlace& place)
+{
+    if (!place.found)
+        return {};
+    constexpr size_t kOpening = std::string_view("[Image:").size();
+    return line.substr(place.start + kOpening, place.end - 1 - place.start - kOpening);
+}
+
+std::string_view QuestionLineParts::pictureName() const
+{
+    return hasTag ? std::string_view(tag).substr(7, tag.size() - 8) : std::string_view();
+}
+
+QuestionLineParts SplitQuestionLine(std::string_view line, std::string_view numberPrefix)
+{
+    QuestionLineParts parts;
+    const QuestionTagPlace place = FindQuestionTag(line);
+    const size_t beforeEnd = place.found ? place.start : line.size();
+    parts.before.reserve(numberPrefix.size() + beforeEnd);
+    parts.before.append(numberPrefix).append(line.substr(0, beforeEnd));
+    if (!place.found)
         return parts;
-    }
     parts.hasTag = true;
-    parts.before = line.substr(0, p1 - 1);
-    parts.tag = line.substr(p1 - 1, p2 - p1 + 1);
-    parts.after = line.substr(p2);
-    parts.pictureName = line.substr(p1 - 1 + 7, p2 - p1 - 7);
+    parts.tag = line.substr(place.start, place.end - place.start);
+    parts.after = line.substr(place.end);
     return parts;
 }
 
@@ -109,21 +129,31 @@ bool PresentNextQuestion(quiz& q, int32_t lastQuestion, RandomSource& random, Pr
     out.order = ShuffleAnswers(n, random);
     MoveAboveAnswersLast(out.order, lines);
 
-    std::string line = std::to_string(int64_t(q.correctCount) + q.incorrectCount + 1) + ") ";
-    line += lines.text;
-    out.line = SplitQuestionLine(line);
+    const std::string number = std::to_string(int64_t(q.correctCount) + q.incorrectCount + 1) + ") ";
+    out.line = SplitQuestionLine(lines.text, number);
 
     for (int32_t p = 1; p <= n; ++p) {
         const int32_t answerNumber = out.order[size_t(p - 1)];
-        std::string display(lines.answers[size_t(answerNumber - 1)]);
-        std::string verbose = display;
-        SubstituteAnswer(display, lines, out.order);
-        SubstituteAnswerVerbose(verbose, lines, out.order);
+        const std::string_view answer = lines.answers[size_t(answerNumber - 1)];
+        // A reference and the letter it becomes are ASCII, so the display text reads as the answer does.
+        const ByteReading reading = ReadingOfBytes(answer);
+        std::string display = SubstitutedAnswerStart(answer, lines, out.order, kMaxShownAnswerBytes + 1);
+        if (display.size() > kMaxShownAnswerBytes) {
+            size_t cut = kMaxShownAnswerBytes;
+            while (reading == ByteReading::Utf8 && cut > 0 && (uint8_t(display[cut]) & 0xC0) == 0x80)
+                --cut;
+            display.resize(cut);
+        }
         out.displayTexts[size_t(p - 1)] = std::move(display);
+        out.displayReadings[size_t(p - 1)] = reading;
         out.tags[size_t(p - 1)] = answerNumber == 1 ? 1 : 0;
+        if (answerNumber != 1)
+            continue;
+        std::string verbose(answer);
+        SubstituteAnswerVerbose(verbose, lines, out.order);
         // A question asked again usually has the same correct text: keep the one stored, so asking
         // until correct does not pile up copies.
-        if (answerNumber == 1 && CorrectTextOf(q, record) != verbose) {
+        if (CorrectTextOf(q, record) != verbose) {
             if (!q.shownTexts)
                 q.shownTexts = std::make_shared<std::vector<std::string>>();
             q.shownTexts->push_back(std::move(verbose));

@@ -1,8 +1,13 @@
 // The quiz checker for authors: `marvoke-zeb --check QUIZ.zeb` loads a quiz with the program's own loader,
 // decodes every picture it names with the program's own decoders, and finds "[Sub:" references that the
 // window would leave as written. No window and no display: it reports to a stream and answers with an
-// exit status (0 nothing wrong, 1 something wrong, 2 a wrong command line). A report shows at most 100
-// problem lines, then how many more there are; a tag is shown by at most its first 60 bytes.
+// exit status (0 nothing wrong, 1 something wrong, 2 a wrong command line). The loader's message comes
+// as the window shows it, followed, for a refused count line, by that line's number and text; a picture
+// line says why the picture cannot be shown (no such file, a type the program does not show, a file that
+// is not what its extension says, or one that does not decode). Blanks or tabs at the edges of a question
+// or an answer are warnings, which leave the exit status alone. A report shows at most 100 lines, then
+// how many more there are; a tag, a picture name or a line is shown by at most 60 bytes of it. Running
+// out of memory is reported, never the end of the program.
 //
 // How main() uses it, first thing after SetCommandLine and before the application object exists:
 //     if (IsQuizCheckCommand(argc, argv)) return RunQuizCheckCommand(argc, argv, std::cout);

@@ -1,11 +1,13 @@
 #include "app/core/QuizLoader.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <new>
 
 #include "app/core/UntUtils.h"
 #include "framework/fwkFile.h"
+#include "framework/fwkLines.h"
 
 const char* const kQuizUnableToStartMessage =
     "Unable to start quiz.  Please ensure that the quiz is not currently in use by another application.";
@@ -26,46 +28,67 @@ size_t mostQuestions(std::string_view text)
 {
     LineSplitter lines(text);
     size_t contentLines = 0;
-    while (!lines.AtEnd())
-        contentLines += lines.Next().empty() ? 0 : 1;
+    for (lines.SkipEmptyLines(); !lines.AtEnd(); lines.SkipEmptyLines()) {
+        lines.Next();
+        ++contentLines;
+    }
     return contentLines / 4 + 1;
 }
 
-} // namespace
-
-std::string_view QuizTextBeforeEndMark(std::string_view text)
+// The part of a quiz file's text that holds its lines: an end-of-file mark (0x1A) ends it.
+std::string_view quizTextBeforeEndMark(std::string_view text)
 {
     return text.substr(0, text.find(kEndOfFile));
 }
 
-std::string_view ReadContentLine(LineSplitter& lines, int32_t& lineCounter)
+// Reads lines until one is not empty, adding every line read, empty ones included, to `lineCounter`;
+// the result is empty only when the text ended first.
+std::string_view readContentLine(LineSplitter& lines, int32_t& lineCounter)
 {
-    while (!lines.AtEnd()) {
-        const std::string_view line = lines.Next();
-        ++lineCounter;
-        if (!line.empty())
-            return line;
-    }
-    return {};
+    lineCounter += int32_t(lines.SkipEmptyLines()); // the file is at most 1 GiB, so its lines fit
+    if (lines.AtEnd())
+        return {};
+    ++lineCounter;
+    return lines.Next();
 }
 
-int32_t ReadAnswerLines(LineSplitter& lines, int32_t count, std::array<std::string_view, kMaxAnswers>& answers,
+// Reads the answers of a block whose count line said `count`: up to that many content lines into
+// `answers`, stopping when the text ends; returns how many were read. A text that ends with empty lines
+// still gives the next answer, as an empty one.
+int32_t readAnswerLines(LineSplitter& lines, int32_t count, std::array<std::string_view, kMaxAnswers>& answers,
                         int32_t& lineCounter)
 {
     const int32_t wanted = std::clamp<int32_t>(count, 0, kMaxAnswers);
     int32_t stored = 0;
     while (stored < wanted && !lines.AtEnd())
-        answers[size_t(stored++)] = ReadContentLine(lines, lineCounter);
+        answers[size_t(stored++)] = readContentLine(lines, lineCounter);
     return stored;
 }
 
-std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target)
+} // namespace
+
+questionLines QuestionLinesOf(const quiz& q, const question& record)
 {
-    const std::string_view bytes = text ? std::string_view(*text) : std::string_view();
-    return ReadQuizBytes(std::shared_ptr<const void>(std::move(text)), bytes, target);
+    questionLines out;
+    out.answerCount = record.answerCount;
+    if (record.start >= record.end || record.end > q.content.size())
+        return out;
+    LineSplitter lines(q.content.substr(record.start, record.end - record.start));
+    int32_t lineCounter = 0;
+    out.text = readContentLine(lines, lineCounter);
+    readContentLine(lines, lineCounter); // the count line, already judged by the loader
+    readAnswerLines(lines, record.answerCount, out.answers, lineCounter);
+    return out;
 }
 
-std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view bytes, quiz& target)
+std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target, CountLineProblem* stoppedAt)
+{
+    const std::string_view bytes = text ? std::string_view(*text) : std::string_view();
+    return ReadQuizBytes(std::shared_ptr<const void>(std::move(text)), bytes, target, stoppedAt);
+}
+
+std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view bytes, quiz& target,
+                          CountLineProblem* stoppedAt)
 {
     target.questions.clear();
     target.hasImages = false;
@@ -80,7 +103,7 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
     }
     target.fileText = std::move(owner);
 
-    const std::string_view text = QuizTextBeforeEndMark(bytes);
+    const std::string_view text = quizTextBeforeEndMark(bytes);
     target.content = text;
     target.questions.reserve(mostQuestions(text));
     LineSplitter lines(text);
@@ -88,7 +111,7 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
     int32_t lineCounter = 0; // the file is at most 1 GiB, so its lines fit
     int32_t number = 0;
     while (!lines.AtEnd() && error.empty()) {
-        const std::string_view questionLine = ReadContentLine(lines, lineCounter);
+        const std::string_view questionLine = readContentLine(lines, lineCounter);
         if (questionLine.empty())
             break;
         const int32_t questionLineNumber = lineCounter;
@@ -98,7 +121,8 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
         if (PosNoCase("[Image:", questionLine) > 0)
             target.hasImages = true;
 
-        const std::string_view countLine = ReadContentLine(lines, lineCounter);
+        const std::string_view countLine = readContentLine(lines, lineCounter);
+        const int32_t countLineNumber = lineCounter;
         if (countLine.empty()) {
             error = questionPrefix(number, questionLineNumber) + " does not indicate how many possible answers it has.";
         } else if (!IsCountText(countLine)) {
@@ -108,14 +132,17 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
             error = questionPrefix(number, questionLineNumber) + " indicates that it has " + std::string(countLine) +
                     " possible answers.  However, questions can only have from 2 to 6 possible answers.";
         } else {
-            record.answerCount = count;
+            record.answerCount = int8_t(count);
             std::array<std::string_view, kMaxAnswers> answers;
-            const int32_t stored = ReadAnswerLines(lines, count, answers, lineCounter);
+            const int32_t stored = readAnswerLines(lines, count, answers, lineCounter);
             if (stored < count)
                 error = questionPrefix(number, questionLineNumber) + " indicates that it has " +
                         std::to_string(count) + ", however the quiz only contains " + std::to_string(stored) +
                         " answers.";
         }
+        record.end = uint32_t(lines.Position());
+        if (stoppedAt && !countLine.empty() && record.answerCount == 0) // the count line was refused
+            *stoppedAt = {countLineNumber, countLine};
     }
 
     target.questionCount = number;
@@ -129,7 +156,7 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
     return error;
 }
 
-std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& opened)
+std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& opened, CountLineProblem* stoppedAt)
 {
     target.imageName.clear();
     target.questionCount = 0;
@@ -150,7 +177,7 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
 
     std::string error;
     try {
-        error = ReadQuizText(std::move(bytes), target);
+        error = ReadQuizText(std::move(bytes), target, stoppedAt);
     } catch (const std::bad_alloc&) {
         std::vector<question>().swap(target.questions);
         target.fileText.reset();

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "app/core/QuestionPresentation.h"
 #include "app/core/QuizLoader.h"
 
@@ -107,13 +113,13 @@ TEST(QuestionLine, SplitsAroundThePictureTag)
         EXPECT_EQ(parts.before, row.before);
         EXPECT_EQ(parts.tag, row.tag);
         EXPECT_EQ(parts.after, row.after);
-        EXPECT_EQ(parts.pictureName, row.picture);
+        EXPECT_EQ(parts.pictureName(), row.picture);
     }
     for (const char* plain : {"1) no tag", "1) [Image:never closed", "1) a] b [Image:c.png]", "1) closed] only"}) {
         const QuestionLineParts parts = SplitQuestionLine(plain);
         EXPECT_FALSE(parts.hasTag) << plain;
         EXPECT_EQ(parts.before, plain);
-        EXPECT_EQ(parts.pictureName, "");
+        EXPECT_EQ(parts.pictureName(), "");
     }
 }
 
@@ -156,7 +162,7 @@ TEST(QuestionPresentation, PreparesTheChosenQuestion)
     ASSERT_TRUE(PresentNextQuestion(q, 0, random, shown));
     EXPECT_EQ(shown.number, 2);
     EXPECT_EQ(shown.line.before, "4) Colours ");
-    EXPECT_EQ(shown.line.pictureName, "c.gif");
+    EXPECT_EQ(shown.line.pictureName(), "c.gif");
     EXPECT_EQ(shown.answerCount, 4);
     EXPECT_EQ(shown.displayTexts[0], "Blue");
     EXPECT_EQ(shown.displayTexts[1], "Both D and A");
@@ -166,3 +172,90 @@ TEST(QuestionPresentation, PreparesTheChosenQuestion)
     EXPECT_EQ(PanelCaptionPrefix(1), "    A) ");
     EXPECT_EQ(PanelCaptionPrefix(6), "    F) ");
 }
+
+// A long answer is made only as far as a panel can show it, cut where a character starts, and keeps the
+// reading of the whole answer: a byte that is not UTF-8 far past the cut still makes it Windows-1252.
+TEST(QuestionPresentation, LongAnswersAreCutBeforeTheyAreShown)
+{
+    const std::string accents(3 * kMaxShownAnswerBytes, 'x');
+    struct Row {
+        const char* name;
+        std::string correct;
+        ByteReading reading;
+        size_t shownBytes;
+    } rows[] = {
+        {"ASCII", accents, ByteReading::Utf8, kMaxShownAnswerBytes},
+        {"a character across the cut", "a" + [] {
+             std::string euros;
+             for (size_t i = 0; i < kMaxShownAnswerBytes; ++i)
+                 euros += "\xE2\x82\xAC";
+             return euros;
+         }(),
+         ByteReading::Utf8, kMaxShownAnswerBytes - 2},
+        {"not UTF-8 after the cut", accents + "\xE9", ByteReading::Windows1252, kMaxShownAnswerBytes},
+        {"short", "caf\xC3\xA9 [Sub:2]", ByteReading::Utf8, 7},
+    };
+    for (const Row& row : rows) {
+        quiz q;
+        ASSERT_EQ(ReadQuizText(std::make_shared<std::string>("Q\n2\n" + row.correct + "\nB\n"), q), "");
+        ScriptedRandomSource random{0, 0, 0, 1, 0, 1, 0, 1};
+        PresentedQuestion shown;
+        ASSERT_TRUE(PresentNextQuestion(q, 0, random, shown)) << row.name;
+        const size_t panel = shown.tags[0] == 1 ? 0 : 1;
+        EXPECT_EQ(shown.displayReadings[panel], row.reading) << row.name;
+        EXPECT_EQ(shown.displayTexts[panel].size(), row.shownBytes) << row.name;
+        EXPECT_EQ(row.correct.compare(0, row.shownBytes, shown.displayTexts[panel]) == 0, row.shownBytes != 7)
+            << row.name;
+        EXPECT_EQ(CorrectTextOf(q, q.questions[0]).size(), row.shownBytes == 7 ? 1 + 1 : row.correct.size())
+            << row.name;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the address sanitizer's own reservations break under a memory limit
+namespace {
+// Shows the first question of `text` with `room` bytes of memory beyond what the process holds; exits
+// with 0 when it was shown.
+[[noreturn]] void presentWithRoom(std::shared_ptr<const std::string> text, size_t room)
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(room);
+    const struct rlimit small {limit, limit};
+    ::setrlimit(RLIMIT_AS, &small);
+    try {
+        quiz q;
+        if (!ReadQuizText(std::move(text), q).empty())
+            std::_Exit(2);
+        ScriptedRandomSource random{0, 0, 0, 1, 0, 1, 0, 1};
+        PresentedQuestion shown;
+        std::_Exit(PresentNextQuestion(q, 0, random, shown) ? 0 : 3);
+    } catch (const std::bad_alloc&) {
+        std::_Exit(4);
+    }
+}
+} // namespace
+
+// Showing a question costs a bounded part of each answer and one copy of the question block: never a
+// copy of an answer that is not the correct one, nor more than one of the question or the correct answer.
+TEST(QuestionPresentation, HugeLinesCostOneCopyAtMost)
+{
+    constexpr size_t kHuge = size_t(128) << 20;
+    constexpr size_t kSlack = size_t(32) << 20;
+    const std::string huge(kHuge, 'h');
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t room;
+    } rows[] = {
+        {"a wrong answer", "Q\n2\nA\n" + huge + "\n", kSlack},
+        {"the correct answer", "Q\n2\n" + huge + "\nB\n", kHuge + kSlack},
+        {"the question", huge + "\n2\nA\nB\n", kHuge + kSlack},
+        {"a picture tag", "Q [Image:" + huge + "]\n2\nA\nB\n", kHuge + kSlack},
+    };
+    for (Row& row : rows) {
+        auto text = std::make_shared<const std::string>(std::move(row.text));
+        EXPECT_EXIT(presentWithRoom(text, row.room), ::testing::ExitedWithCode(0), "") << row.name;
+    }
+}
+#endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,9 +105,11 @@ TEST_F(QuizCheckFolder, ReportsWhatTheWindowWouldShowWrongly)
          "OK: 2 questions\n"},
         {"one question", "Q\r\n2\r\na\r\nb\r\n", 0, "OK: 1 question\n"},
         {"missing picture", "Look [Image:none.bmp]\r\n2\r\na\r\nb\r\n", 1,
-         "OK: 1 question\nQuestion 1: the picture \"none.bmp\" cannot be shown.\n"},
+         "OK: 1 question\nQuestion 1: the picture \"none.bmp\" cannot be shown: no file was found at " +
+             folder.string() + "/none.bmp (letters in any case).\n"},
         {"format without a decoder", "Q1\r\n2\r\na\r\nb\r\nLook [image:picture.png] here\r\n2\r\na\r\nb\r\n", 1,
-         "OK: 2 questions\nQuestion 2: the picture \"picture.png\" cannot be shown.\n"},
+         "OK: 2 questions\nQuestion 2: the picture \"picture.png\" cannot be shown: the program does not show "
+         "\".png\" pictures (it shows .bmp, .gif, .jpg, .pcx, .tga, .ico, .cur and .ani).\n"},
         {"references to missing answers",
          "Q\r\n3\r\nBoth [Sub:2] and [Sub:9] and [Sub:3]\r\n[Sub:0] or [Sub:-1]\r\n[Sub:two]\r\n", 1,
          "OK: 1 question\n"
@@ -121,10 +124,12 @@ TEST_F(QuizCheckFolder, ReportsWhatTheWindowWouldShowWrongly)
         {"lower-case tag is text", "Q\r\n2\r\nBoth [sub:9]\r\nb\r\n", 0, "OK: 1 question\n"},
         {"count out of range", "Q\r\n7\r\n", 1,
          "Question 1 on line 1 indicates that it has 7 possible answers.  However, questions can only have from 2 "
-         "to 6 possible answers.\n"},
+         "to 6 possible answers.\n"
+         "line 2: \"7\": the number of answers must be a number from 2 to 6\n"},
         {"records before an error are checked too", "Q [Image:none.gif]\r\n2\r\na\r\nb\r\nQ2\r\n", 1,
          "Question 2 on line 5 does not indicate how many possible answers it has.\n"
-         "Question 1: the picture \"none.gif\" cannot be shown.\n"},
+         "Question 1: the picture \"none.gif\" cannot be shown: no file was found at " +
+             folder.string() + "/none.gif (letters in any case).\n"},
         {"no questions", "\r\n\r\n", 1, "The selected quiz does not contain any questions to ask.\n"},
     };
     for (const auto& c : cases) {
@@ -133,6 +138,94 @@ TEST_F(QuizCheckFolder, ReportsWhatTheWindowWouldShowWrongly)
         EXPECT_EQ(outcome.status, c.status) << c.name;
     }
 }
+
+// What a teacher needs beside the loader's message: the count line itself, why a picture cannot be shown,
+// and blanks at the edges of lines, which are warnings only.
+TEST_F(QuizCheckFolder, SaysWhereAndWhy)
+{
+    WriteBytes(folder / "png.bmp", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(40, '\0'));
+    WriteBytes(folder / "cut.gif", "GIF89a\x10\x00");
+    WriteBytes(folder / "Flag.BMP", ReadBytes(fs::path(ZEB_SOURCE_DIR) / "examples/pictures/flag.bmp"));
+    const std::string longName = std::string(70, 'p') + ".gif";
+    const std::string countRule = ": the number of answers must be a number from 2 to 6\n";
+    const struct {
+        const char* name;
+        std::string quiz;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"a word for the count", "Q1\r\n2\r\na\r\nb\r\n\r\n\r\nQ2\r\n\r\nfour\r\na\r\n", 1,
+         "Question 2 on line 7 does not correctly indicate how many possible answers it has.\n"
+         "line 9: \"four\"" + countRule},
+        {"a blank after the count", "Q\r\n4 \r\n", 1,
+         "Question 1 on line 1 does not correctly indicate how many possible answers it has.\n"
+         "line 2: \"4 \" (it ends with a blank)" + countRule},
+        {"a tab before the count", "Q\r\n\t3\r\n", 1,
+         "Question 1 on line 1 does not correctly indicate how many possible answers it has.\n"
+         "line 2: \"\t3\" (it begins with a tab)" + countRule},
+        {"a long count", "Q\r\n" + std::string(70, '0') + "9\r\n", 1,
+         "Question 1 on line 1 indicates that it has " + std::string(70, '0') +
+             "9 possible answers.  However, questions can only have from 2 to 6 possible answers.\n"
+             "line 2: \"" + std::string(60, '0') + "\u2026\"" + countRule},
+        {"a picture that is another kind", "Q [Image:png.bmp]\r\n2\r\na\r\nb\r\n", 1,
+         "OK: 1 question\nQuestion 1: the picture \"png.bmp\" cannot be shown: the file is not a BMP picture, but a "
+         "PNG picture.\n"},
+        {"a picture cut short", "Q [Image:cut.gif]\r\n2\r\na\r\nb\r\n", 1,
+         "OK: 1 question\nQuestion 1: the picture \"cut.gif\" cannot be shown: the file does not decode as a GIF "
+         "picture (it may be damaged or cut short).\n"},
+        {"a name without an extension", "Q [Image:flag]\r\n2\r\na\r\nb\r\n", 1,
+         "OK: 1 question\nQuestion 1: the picture \"flag\" cannot be shown: no file was found at " + folder.string() +
+             "/flag (letters in any case).\n"},
+        {"letters in another case", "Q [Image:flag.bmp]\r\n2\r\na\r\nb\r\n", 0, "OK: 1 question\n"},
+        {"a long picture name", "Q [Image:sub\\" + longName + "]\r\n2\r\na\r\nb\r\n", 1,
+         "OK: 1 question\nQuestion 1: the picture \"sub\\" + longName.substr(0, 56) +
+             "\u2026\" cannot be shown: no file was found at " + folder.string() + "/sub/" + longName.substr(0, 56) +
+             "\u2026 (letters in any case).\n"},
+        {"blanks at the edges", "  Q\r\n2\r\nParis \r\n\tLyon\t\r\n\r\nQ2\r\n2\r\n   \r\nb\r\n", 0,
+         "OK: 2 questions\n"
+         "Warning: question 1 begins with blanks: \"  Q\"\n"
+         "Warning: question 1, answer 1 ends with a blank: \"Paris \"\n"
+         "Warning: question 1, answer 2 begins with a tab and ends with a tab: \"\tLyon\t\"\n"
+         "Warning: question 2, answer 1 holds only blanks: \"   \"\n"},
+        {"the end of a long line", "Q\r\n2\r\n" + std::string(100, 'a') + " \r\nb\r\n", 0,
+         "OK: 1 question\nWarning: question 1, answer 1 ends with a blank: \"\u2026" + std::string(59, 'a') + " \"\n"},
+    };
+    for (const auto& c : cases) {
+        const CheckOutcome outcome = check(quiz(c.quiz));
+        EXPECT_EQ(outcome.output, c.output) << c.name;
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the address sanitizer's own reservations break under a memory limit
+namespace {
+// Checks `path` with room for its bytes and 256 MiB more; exits with the check's status.
+[[noreturn]] void checkWithLittleMemory(const std::string& path, size_t fileBytes)
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(fileBytes) + (rlim_t(256) << 20);
+    const struct rlimit small {limit, limit};
+    ::setrlimit(RLIMIT_AS, &small);
+    const CheckOutcome outcome = check(path);
+    std::_Exit(outcome.output == "Question 1 on line 1 does not indicate how many possible answers it has.\n" &&
+                       outcome.status == 1
+                   ? 0
+                   : 3);
+}
+} // namespace
+
+// A quiz at the size cap, one line of zero bytes, is reported as the window reports it, within little
+// more memory than its bytes.
+TEST_F(QuizCheckFolder, QuizAtTheCapIsReported)
+{
+    const std::string path = (folder / "nul.zeb").string();
+    WriteBytes(path, "");
+    fs::resize_file(path, 1u << 30);
+    EXPECT_EXIT(checkWithLittleMemory(path, 1u << 30), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 // Hostile answers: every line shows a bounded excerpt, a line is not repeated within an answer, a
 // missing "]" is told once, and the report stops after 100 problem lines with the count of the rest.
@@ -183,7 +276,8 @@ TEST_F(QuizCheckFolder, EachPictureIsDecodedOnce)
     const std::string question = "Look [Image:bad.bmp]\r\n2\r\na\r\nb\r\n";
 
     const CheckOutcome one = check(quiz(question));
-    EXPECT_EQ(one.output, "OK: 1 question\nQuestion 1: the picture \"bad.bmp\" cannot be shown.\n");
+    const std::string badLine = "the picture \"bad.bmp\" cannot be shown: the file is not a BMP picture.\n";
+    EXPECT_EQ(one.output, "OK: 1 question\nQuestion 1: " + badLine);
     const int openedForOne = watch.opened("bad.bmp");
     EXPECT_GE(openedForOne, 1);
 
@@ -191,7 +285,7 @@ TEST_F(QuizCheckFolder, EachPictureIsDecodedOnce)
     EXPECT_EQ(watch.opened("bad.bmp"), openedForOne);
     std::string expected = "OK: 151 questions\n";
     for (int n = 1; n <= 100; ++n)
-        expected += "Question " + std::to_string(n) + ": the picture \"bad.bmp\" cannot be shown.\n";
+        expected += "Question " + std::to_string(n) + ": " + badLine;
     expected += "51 more problems are not shown.\n";
     EXPECT_EQ(many.output, expected);
     EXPECT_EQ(many.status, 1);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,12 @@
 namespace {
 std::string readQuiz(const std::string& text, quiz& q) { return ReadQuizText(std::make_shared<std::string>(text), q); }
 
+// The lines of a quiz file's text as the loader sees them: its text ends at the end mark.
 std::vector<std::string> allLines(std::string_view text)
 {
-    LineSplitter reader(QuizTextBeforeEndMark(text));
+    quiz q;
+    readQuiz(std::string(text), q);
+    LineSplitter reader(q.content);
     std::vector<std::string> lines;
     while (!reader.AtEnd())
         lines.emplace_back(reader.Next());
@@ -100,15 +104,15 @@ TEST(QuizLines, AgreesWithThePlainRulesOnRandomTexts)
 
 TEST(QuizLines, ContentLinesCountTheEmptyLinesSkipped)
 {
-    LineSplitter reader("\r\n\nfirst\r\n\r\nsecond\n\n");
-    int32_t counter = 0;
-    EXPECT_EQ(ReadContentLine(reader, counter), "first");
-    EXPECT_EQ(counter, 3);
-    EXPECT_EQ(ReadContentLine(reader, counter), "second");
-    EXPECT_EQ(counter, 5);
-    EXPECT_EQ(ReadContentLine(reader, counter), "");
-    EXPECT_EQ(counter, 6);
-    EXPECT_TRUE(reader.AtEnd());
+    quiz q;
+    CountLineProblem countLine;
+    EXPECT_EQ(ReadQuizText(std::make_shared<std::string>("\r\n\nfirst\r\n\r\nsecond\n\n"), q, &countLine),
+              "Question 1 on line 3 does not correctly indicate how many possible answers it has.");
+    EXPECT_EQ(countLine.line, 5);
+    EXPECT_EQ(countLine.text, "second");
+    EXPECT_EQ(readQuiz("\r\n\nfirst\r\n\r\n2\n\na\nb\n\nlast", q),
+              "Question 2 on line 10 does not indicate how many possible answers it has.");
+    EXPECT_EQ(QuestionLinesOf(q, q.questions[1]).text, "last");
 }
 
 TEST(QuizUtils, PosNoCaseComparesAsciiLettersOnly)
@@ -283,29 +287,82 @@ Answers answersOf(const questionLines& lines)
     return answers;
 }
 
-// A record's lines are read again from the text: every line end kind, empty lines between the lines of a
-// block, and lines that cross the stretches the reading grows by give the lines the loader read.
+// Runs of empty lines of every kind, of lengths around a machine word, give the content lines and line
+// numbers that reading one line at a time gives.
+TEST(QuizLines, RunsOfEmptyLinesCountAsReadOneByOne)
+{
+    const char* ends[] = {"\r", "\n", "\r\n", "\n\r"};
+    std::mt19937 engine(11);
+    std::uniform_int_distribution<size_t> pickEnd(0, std::size(ends) - 1);
+    std::uniform_int_distribution<int> runLength(0, 40);
+    for (int round = 0; round < 2000; ++round) {
+        // Three blocks and a last question without its count, each line after a run of empty lines.
+        std::string text;
+        for (const char* line : {"Q", "2", "a", "b", "Q", "2", "a", "b", "Q", "2", "a", "b", "Z"}) {
+            for (int k = runLength(engine); k > 0; --k)
+                text += ends[pickEnd(engine)];
+            text += line;
+            text += ends[pickEnd(engine)];
+        }
+        const std::vector<std::string> plain = plainLines(text);
+        const size_t last = size_t(std::find(plain.begin(), plain.end(), "Z") - plain.begin()) + 1;
+        quiz q;
+        ASSERT_EQ(readQuiz(text, q), "Question 4 on line " + std::to_string(last) +
+                                         " does not indicate how many possible answers it has.")
+            << round;
+        for (size_t r = 0; r < 3; ++r)
+            ASSERT_EQ(answersOf(QuestionLinesOf(q, q.questions[r])), (Answers{"a", "b"})) << round;
+    }
+}
+
+// Half a gigabyte of empty lines passes at memory speed (it took about 15 s a line at a time).
+TEST(QuizLoader, EmptyLinesByTheMillionLoadFast)
+{
+    auto text = std::make_shared<std::string>(size_t(512) << 20, '\r');
+    *text += "Q";
+    const std::string expected =
+        "Question 1 on line " + std::to_string(text->size()) + " does not indicate how many possible answers it has.";
+    quiz q;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadQuizText(std::move(text), q), expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A record's lines are read again from exactly its block's bytes: every line end kind, empty lines
+// between the lines of a block, long lines, a CR LF at the block's end and a text that ends without a
+// line end give the lines the loader read.
 TEST(QuestionLines, ReadAgainWhateverTheLayout)
 {
-    for (const char* end : {"\r\n", "\n", "\r"}) {
-        std::vector<size_t> lengths{1, 8190, 20000};
-        for (size_t stretchEnd : {512, 4096}) // a line end on each side of a stretch's end, or split by it
-            for (size_t length = stretchEnd - 8; length <= stretchEnd; ++length)
-                lengths.push_back(length);
-        for (size_t length : lengths) {
-            const std::string line(length, 'q');
-            const std::string answer(length, 'y');
-            const std::string text = std::string("First") + end + "2" + end + "a" + end + "b" + end + end + line + end +
-                                     end + "3" + end + end + end + "x" + end + answer + end + end + "z" + end +
-                                     "Last" + end + "2" + end + "c" + end + "d";
-            quiz q;
-            ASSERT_EQ(readQuiz(text, q), "");
-            ASSERT_EQ(q.questions.size(), 3u);
-            const questionLines second = QuestionLinesOf(q, q.questions[1]);
-            EXPECT_EQ(second.text, line) << length << " line end " << int(end[0]);
-            EXPECT_EQ(answersOf(second), (Answers{"x", answer, "z"})) << length << " line end " << int(end[0]);
-            EXPECT_EQ(answersOf(QuestionLinesOf(q, q.questions[2])), (Answers{"c", "d"}));
-        }
+    struct Layout {
+        const char* end;   // the line end used throughout
+        size_t length;     // of the second question's line and its second answer
+        const char* after; // what follows the last answer of the last block
+    };
+    std::vector<Layout> layouts;
+    for (const char* end : {"\r\n", "\n", "\r"})
+        for (size_t length : {size_t(1), size_t(8190), size_t(20000)})
+            for (const char* after : {"", "\r\n", "\r\n\r\n\x1A", "\n\r"})
+                layouts.push_back({end, length, after});
+    for (const Layout& layout : layouts) {
+        const std::string end = layout.end;
+        const std::string line(layout.length, 'q');
+        const std::string answer(layout.length, 'y');
+        const std::string text = "First" + end + "2" + end + "a" + end + "b" + end + end + line + end + end + "3" +
+                                 end + end + end + "x" + end + answer + end + end + "z" + end + "Last" + end + "2" +
+                                 end + "c" + end + "d" + layout.after;
+        const std::string where = std::to_string(layout.length) + " line end " + std::to_string(int(end[0])) +
+                                  " after " + std::to_string(std::string(layout.after).size());
+        quiz q;
+        ASSERT_EQ(readQuiz(text, q), "") << where;
+        ASSERT_EQ(q.questions.size(), 3u);
+        const questionLines second = QuestionLinesOf(q, q.questions[1]);
+        EXPECT_EQ(second.text, line) << where;
+        EXPECT_EQ(answersOf(second), (Answers{"x", answer, "z"})) << where;
+        EXPECT_EQ(answersOf(QuestionLinesOf(q, q.questions[2])), (Answers{"c", "d"})) << where;
+        // Each block is its own bytes, from its question line to just past its last answer's line end.
+        EXPECT_EQ(q.content.substr(q.questions[1].start, q.questions[1].end - q.questions[1].start),
+                  line + end + end + "3" + end + end + end + "x" + end + answer + end + end + "z" + end)
+            << where;
     }
 }
 

@@ -179,6 +179,18 @@ TEST(AnswerSubstitution, AgreesWithThePlainRulesOnRandomTexts)
     }
 }
 
+// The start of the display form is the start of the whole one, wherever it is cut.
+TEST(AnswerSubstitution, StartIsTheStartOfTheWhole)
+{
+    const questionLines q = makeQuestion({"one", "two", "three"});
+    const AnswerOrder order{3, 1, 2, 4, 5, 6};
+    for (const std::string text : {"a [Sub:1] bb [Sub:3][Sub:2] c", "[Sub:1][Sub:9] tail", "no tags", "[Sub:2"}) {
+        const std::string whole = substituted(text, q, order);
+        for (size_t cut = 0; cut <= whole.size() + 1; ++cut)
+            EXPECT_EQ(SubstitutedAnswerStart(text, q, order, cut), whole.substr(0, cut)) << text << ' ' << cut;
+    }
+}
+
 TEST(AnswerSubstitution, HostileAnswersStayBounded)
 {
     std::string huge;

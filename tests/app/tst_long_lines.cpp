@@ -11,6 +11,7 @@
 #include "app/UntRichEdit.h"
 #include "app/core/RandomSource.h"
 #include "framework/fwkUtilities.h"
+#include "framework/qt/fwkScreenText.h"
 #include "performance/core/PerformanceAppend.h"
 #include "support/qt/main_window_fixture.h"
 
@@ -87,6 +88,34 @@ private slots:
         QVERIFY(!form->QuizRunInProgress());
         QCOMPARE(ReadBytes(GetUserDataFolder() + "performance.dat"),
                  "long\r\n" + TodayPerformanceDateText() + "\r\n2\r\n0\r\n");
+    }
+
+    // An answer longer than a panel shows reads as the whole of it would: its first 10,000 characters
+    // (one less where a surrogate pair would be split) and "…", in the reading of all its bytes.
+    void hugeAnswersShowAsTheirWholeWould()
+    {
+        const std::string answers[] = {
+            "a" + words(20000, "\xF0\x9F\x98\x80"),    // a pair across the cut
+            words(20000, "\xC3\xA9") + "\xE9",           // UTF-8 but for its last byte
+            words(15000, "\xE2\x82\xAC"),                // three bytes a character
+            "Short",
+        };
+        const std::string path = home->scratch.file("answers.zeb");
+        WriteBytes(path, "Which?\r\n4\r\n" + answers[0] + "\r\n" + answers[1] + "\r\n" + answers[2] + "\r\n" +
+                             answers[3] + "\r\n");
+        form = std::make_unique<TmainForm>();
+        auto random = std::make_unique<ScriptedRandomSource>();
+        QueueDrawsInFileOrder(*random);
+        form->SetRandomSource(std::move(random));
+        ShowMainWindow(*form);
+        form->LoadQuizFile(path);
+        QVERIFY(form->QuizRunInProgress());
+        for (int p = 0; p < 4; ++p) {
+            QString whole = ScreenText(answers[p]);
+            if (whole.size() > 10000)
+                whole = whole.left(whole.at(9999).isHighSurrogate() ? 9999 : 10000) + kEllipsis;
+            QCOMPARE(form->pnlAnswer[size_t(p)]->toolTip(), whole);
+        }
     }
 
     // The picture-link search walks the transcript character by character.
