@@ -170,7 +170,8 @@ void BM_ResetPeakMemory(benchmark::State& state)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << head << std::string(size_t(64) << 20, 'x');
         fileBytes = double(std::filesystem::file_size(path));
         state.ResumeTiming();
-        peak = std::max(peak, PeakBytesAddedBy([&] { benchmark::DoNotOptimize(ResetPerformanceQuiz(path, "none")); }));
+        const double added = PeakBytesAddedBy([&] { benchmark::DoNotOptimize(ResetPerformanceQuiz(path, "none")); });
+        peak = std::max(peak, added);
     }
     for (const auto& entry : std::filesystem::directory_iterator(scratch().path))
         if (entry.path().filename().string().rfind("unread-rest.dat", 0) == 0)

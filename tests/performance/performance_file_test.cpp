@@ -362,6 +362,15 @@ TEST(PerformanceRewrite, ResetMovesTheUnreadRestAside)
     EXPECT_EQ(clean.unreadFile, "");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
 
+    // The window's rewrite from its own list moves the unread rest of the file as it is now the same way.
+    WriteBytes(path, Record("A", "d1", "1", "0") + unread[1]);
+    const std::vector<quizHistory> shown = ReadPerformanceText(Record("Z", "d", "1", "0")).quizzes;
+    const HistoryRewrite rewrite = RewritePerformanceHistory(path, shown);
+    ASSERT_TRUE(rewrite);
+    EXPECT_EQ(ReadBytes(path), Record("Z", "d", "1", "0"));
+    EXPECT_EQ(ReadBytes(rewrite.unreadFile), unread[1]);
+    std::filesystem::remove(rewrite.unreadFile);
+
     // The rest is not moved when the file cannot be replaced, nor the file rewritten when the rest cannot be
     // moved.
     WriteBytes(path, Record("A", "d1", "1", "0") + unread[1]);

@@ -628,7 +628,8 @@ void PerformanceWindowTest::historyTooLargeIsSaid()
     const auto size = std::filesystem::file_size(PerformanceDataPath());
     showForm();
     QTRY_COMPARE(int(home->boxes.size()), 1);
-    QCOMPARE(home->boxes[0].text, QString("The performance history is too large to read.  It has been left as it is."));
+    QCOMPARE(home->boxes[0].text,
+             QString("The performance history is too large to read.  It has been left as it is."));
     QCOMPARE(home->boxes[0].caption, QString("Performance History"));
     QCOMPARE(list->count(), 0);
     QVERIFY(!reset->isEnabled());
