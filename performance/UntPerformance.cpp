@@ -219,8 +219,8 @@ void TperformanceForm::LoadPerformance()
 {
     PerformanceReading reading = ReadPerformanceFile(PerformanceDataPath());
     quizzes = std::move(reading.quizzes);
-    // What could not be read stays in the file; a reset moves it aside from the file as it is then.
-    reading.unreadTail = std::string();
+    // What could not be read stays in the file and goes with the reading: a reset moves it aside from the
+    // file as it is then.
     quizCount = static_cast<int32_t>(quizzes.size());
     CalcStats();
     btnReset->setEnabled(quizCount > 0);

@@ -1,7 +1,8 @@
 // The performance history file performance.dat: records of four lines (quiz name, date, correct,
 // incorrect), read into a list of quizzes sorted by upper-cased name, and rewritten grouped by quiz.
 // Everything returns plain values the caller owns; a file that cannot be read is an empty history and a
-// rewrite that fails leaves the old file whole and returns false. Nothing here reports to the user.
+// rewrite that fails leaves the old file whole and says so. Nothing here reports to the user; the log
+// names a file the unread rest of a history was moved to.
 #pragma once
 
 #include <algorithm>
