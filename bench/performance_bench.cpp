@@ -3,7 +3,9 @@
 // counter "vs_getline"; the aim is at most 3). 100,000 attempts over 2,000 quizzes, and 1,000,000 for
 // growth: "growth" is the time of the larger load over the smaller one, about 10 when the load is linear.
 // "peak_vs_file" is the memory a load takes at its peak over the file's size (aim below 4), also for a
-// history of the densest records there can be. Last, opening the performance window on the smaller file.
+// history of the densest records there can be, for a reset that moves a long unread rest aside, and for a
+// history of five million quiz names, refused as too large. Last, opening the performance window on the
+// smaller file.
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
@@ -155,6 +157,48 @@ BENCHMARK(BM_LoadPeakMemory)
     ->Args({10 * largeHistory, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The memory a reset takes at its peak, over the file's size, for a history whose reading stops at a
+// 64 MB line: the unread rest is moved aside from the text read, never copied (aim below 2).
+void BM_ResetPeakMemory(benchmark::State& state)
+{
+    const std::string path = scratch().path + "/unread-rest.dat";
+    const std::string head = generatedHistory(1000);
+    double peak = 0, fileBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << head << std::string(size_t(64) << 20, 'x');
+        fileBytes = double(std::filesystem::file_size(path));
+        state.ResumeTiming();
+        const double added = PeakBytesAddedBy([&] { benchmark::DoNotOptimize(ResetPerformanceQuiz(path, "none")); });
+        peak = std::max(peak, added);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(scratch().path))
+        if (entry.path().filename().string().rfind("unread-rest.dat", 0) == 0)
+            std::filesystem::remove(entry.path());
+    state.counters["peak_vs_file"] = peak / fileBytes;
+}
+BENCHMARK(BM_ResetPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Five million made-up quiz names (145 MB): refused as too large before their list is built, so the peak
+// stays a fraction of the file's size beyond it.
+void BM_ManyNamesPeakMemory(benchmark::State& state)
+{
+    const std::string path = scratch().path + "/many-names.dat";
+    if (!std::filesystem::exists(path)) {
+        std::ofstream out(path, std::ios::binary);
+        char record[64];
+        for (int i = 0; i < 5000000; ++i)
+            out.write(record, std::snprintf(record, sizeof record, "q%07d\r\n01-Jan-2020\r\n1\r\n0\r\n", i));
+    }
+    const double fileBytes = double(std::filesystem::file_size(path));
+    double peak = 0;
+    for (auto _ : state)
+        peak = std::max(peak, PeakBytesAddedBy([&] { load(path); }));
+    std::filesystem::remove(path);
+    state.counters["peak_vs_file"] = peak / fileBytes;
+}
+BENCHMARK(BM_ManyNamesPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPerformanceWithStats(benchmark::State& state)
 {

@@ -314,6 +314,23 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
     return replaced;
 }
 
+bool WriteNewFile(const std::string& path, std::string_view bytes)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}
+
 void RemoveStaleTemporaryFiles(const std::string& folder)
 {
     DIR* const dir = ::opendir(folder.empty() ? "." : folder.c_str());

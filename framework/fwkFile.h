@@ -28,6 +28,11 @@ FileReadResult ReadWholeFile(const std::string& path, size_t cap, std::string& b
 // or failure the old file is as it was and no temporary file is left.
 bool ReplaceFile(const std::string& path, std::string_view bytes);
 
+// Creates a new file at path holding bytes (0666 less the umask), synced before it returns. Refused, with
+// false, when anything is there by that name already (a link too), so no earlier file is ever overwritten.
+// A write that fails leaves no file behind.
+bool WriteNewFile(const std::string& path, std::string_view bytes);
+
 // Deletes the temporary files a ReplaceFile in folder left behind when its process was killed; those
 // another running writer still holds are left alone.
 void RemoveStaleTemporaryFiles(const std::string& folder);

@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(dot.y >= 0 && dot.y <= 162 && GetDotIndex(picture.dots, dot.x, dot.y) >= 0);
     }
     check(reading.unreadTail.size() <= size);
+    // A reading that could not be made keeps nothing of the text.
+    check(reading.state == HistoryReadState::Read || (reading.quizzes.empty() && reading.unreadTail.empty()));
 
     std::string rewritten = PerformanceRecordsText(reading.quizzes) + reading.unreadTail;
     const PerformanceReading again = ReadPerformanceText(rewritten);

@@ -9,6 +9,8 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -17,11 +19,23 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QStyleOptionFocusRect>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+#include <new>
 
 namespace {
 
 constexpr QSize designedClientSize(545, 417);
+constexpr int designedListWidth = 154;
+constexpr int designedGraphHeight = 163;
+// The window shrinks no further than the quiz list and its button keep room for their texts and the graph
+// for its dots: everything else keeps its designed size, so nothing then overlaps.
+constexpr int minimumListWidth = 100;
+constexpr int minimumGraphHeight = 60;
 constexpr int listItemHeight = 15;
 const QColor graphBlue(0, 0, 255);
 
@@ -98,6 +112,10 @@ void TperformanceForm::createControls()
     pbGraph = new TPaintBox(panel);
     pbGraph->setObjectName("pbGraph");
     pbGraph->setAttribute(Qt::WA_OpaquePaintEvent); // the graph paints every pixel of the box
+    // Reached by Tab; the arrow keys then move from dot to dot (eventFilter).
+    pbGraph->setFocusPolicy(Qt::StrongFocus);
+    pbGraph->setAccessibleName("Graph of the attempts");
+    pbGraph->installEventFilter(this);
     panel->place(pbGraph, QRect(176, 26, 353, 163), AnchorTop | AnchorRight | AnchorBottom);
 
     sbGraph = new QScrollBar(Qt::Horizontal, panel);
@@ -136,6 +154,10 @@ int TperformanceForm::ShowModal() { return exec(); }
 
 void TperformanceForm::FormCreate()
 {
+    // Set before any saved layout is restored, which then cannot make the window smaller.
+    const int listWidth = std::max(minimumListWidth, btnReset->sizeHint().width());
+    setMinimumSize(designedClientSize.width() - designedListWidth + listWidth,
+                   designedClientSize.height() - designedGraphHeight + minimumGraphHeight);
     resize(designedClientSize);
     sbGraph->setSingleStep(1);
     sbGraph->setPageStep(graphLargeStep);
@@ -197,10 +219,28 @@ void TperformanceForm::LoadPerformance()
 {
     PerformanceReading reading = ReadPerformanceFile(PerformanceDataPath());
     quizzes = std::move(reading.quizzes);
-    unreadTail = std::move(reading.unreadTail);
+    // What could not be read stays in the file and goes with the reading: a reset moves it aside from the
+    // file as it is then.
     quizCount = static_cast<int32_t>(quizzes.size());
     CalcStats();
     btnReset->setEnabled(quizCount > 0);
+    if (reading.state != HistoryReadState::Read)
+        tellHistoryCannotBeShown(reading.state);
+}
+
+namespace {
+const char* const tooLargeText = "The performance history is too large to read.  It has been left as it is.";
+const char* const noMemoryText =
+    "There is not enough memory to read the performance history.  It has been left as it is.";
+} // namespace
+
+void TperformanceForm::tellHistoryCannotBeShown(HistoryReadState state)
+{
+    // Said once the window is up, so the empty list it explains is in view behind the message.
+    const char* const text = state == HistoryReadState::TooLarge ? tooLargeText : noMemoryText;
+    QTimer::singleShot(0, this, [this, text] {
+        ShowMessageBox(this, windowTitle(), text, MessageIcon::Information, MessageButtons::Ok);
+    });
 }
 
 void TperformanceForm::AddAttempt(const std::string& name, std::string_view date, int32_t correct, int32_t incorrect)
@@ -212,7 +252,7 @@ void TperformanceForm::AddAttempt(const std::string& name, std::string_view date
 void TperformanceForm::RewritePerformance()
 {
     // A failed rewrite leaves the file as it was and is not reported.
-    RewritePerformanceFile(PerformanceDataPath(), quizzes, unreadTail);
+    RewritePerformanceHistory(PerformanceDataPath(), quizzes);
 }
 
 void TperformanceForm::CalcStats() { ::CalcStats(quizzes); }
@@ -221,8 +261,17 @@ void TperformanceForm::RefreshQuizList()
 {
     const QSignalBlocker blocker(lbQuizzes);
     lbQuizzes->clear();
-    for (const quizHistory& quiz : quizzes)
-        lbQuizzes->addItem(ScreenText(quiz.name));
+    try {
+        for (const quizHistory& quiz : quizzes)
+            lbQuizzes->addItem(ScreenText(quiz.name));
+    } catch (const std::bad_alloc&) {
+        // A list position is a position in quizzes: a list that could not be filled shows nothing.
+        lbQuizzes->clear();
+        quizzes = {};
+        quizCount = 0;
+        btnReset->setEnabled(false);
+        tellHistoryCannotBeShown(HistoryReadState::NoMemory);
+    }
     if (lbQuizzes->count() > 0)
         lbQuizzes->setCurrentRow(0);
 }
@@ -264,12 +313,24 @@ void TperformanceForm::RefreshGraph()
     const PerformanceLabelTexts texts = PerformanceLabelTextsFor(quiz, selectedAttempt);
     for (size_t i = 0; i < performanceLabelCount; ++i)
         labels[i]->setText(ScreenText(texts[i]));
+    QString description;
+    if (quiz && selectedAttempt >= 0 && selectedAttempt < quiz->attemptCount) {
+        const attempt& selected = quiz->attempts[size_t(selectedAttempt)];
+        description = ScreenText(quiz->date(selected)) + ", " + ScreenText(selected.score());
+    }
+    pbGraph->setAccessibleDescription(description);
     pbGraph->update();
 }
 
 void TperformanceForm::pbGraphPaint(QPainter& painter)
 {
     painter.fillRect(0, 0, pbGraph->width(), pbGraph->height(), Qt::white);
+    if (pbGraph->hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(pbGraph);
+        option.backgroundColor = Qt::white;
+        pbGraph->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, pbGraph);
+    }
     if (!graph.hasQuiz || graph.dots.empty())
         return;
     painter.setPen(QPen(graphBlue, 1));
@@ -316,10 +377,60 @@ void TperformanceForm::pbGraphMouseUp(Qt::MouseButton button, int x, int y)
     }
 }
 
+void TperformanceForm::selectAttempt(int32_t index)
+{
+    const quizHistory* quiz = selectedQuiz();
+    if (!quiz || quiz->attemptCount == 0)
+        return;
+    index = std::clamp(index, 0, quiz->attemptCount - 1);
+    if (index == selectedAttempt)
+        return;
+    selectedAttempt = index;
+    // The attempt comes into view first, as the scroll bar would bring it.
+    const QSignalBlocker blocker(sbGraph);
+    if (index < sbGraph->value())
+        sbGraph->setValue(index);
+    else if (index >= sbGraph->value() + graphAttemptsInView)
+        sbGraph->setValue(index - graphAttemptsInView + 1);
+    RefreshGraph();
+}
+
+bool TperformanceForm::graphKeyPressed(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        selectAttempt(selectedAttempt - 1);
+        return true;
+    case Qt::Key_Right:
+        selectAttempt(selectedAttempt + 1);
+        return true;
+    case Qt::Key_Home:
+        selectAttempt(0);
+        return true;
+    case Qt::Key_End:
+        selectAttempt(std::numeric_limits<int32_t>::max());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TperformanceForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pbGraph) {
+        if (event->type() == QEvent::KeyPress && graphKeyPressed(static_cast<QKeyEvent*>(event)->key()))
+            return true;
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            pbGraph->update();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TperformanceForm::sbGraphScroll() { RefreshGraph(); }
 
 namespace {
 const char* const resetFailedText = "Unable to reset the performance history.  The file could not be written.";
+const char* const resetNoMemoryText = "Unable to reset the performance history.  There is not enough memory.";
 } // namespace
 
 void TperformanceForm::btnResetClick()
@@ -332,8 +443,11 @@ void TperformanceForm::btnResetClick()
         return;
     // Rewritten from the file as it is now, not from this window's reading: another instance may have
     // added attempts since the window was shown.
-    if (!ResetPerformanceQuiz(PerformanceDataPath(), quizzes[size_t(row)].name)) {
-        ShowMessageBox(this, windowTitle(), resetFailedText, MessageIcon::Information, MessageButtons::Ok);
+    const HistoryRewrite reset = ResetPerformanceQuiz(PerformanceDataPath(), quizzes[size_t(row)].name);
+    if (!reset) {
+        const bool noMemory = reset.outcome == HistoryRewrite::Outcome::NoMemory;
+        ShowMessageBox(this, windowTitle(), noMemory ? resetNoMemoryText : resetFailedText, MessageIcon::Information,
+                       MessageButtons::Ok);
         return;
     }
     quizzes.erase(quizzes.begin() + row);

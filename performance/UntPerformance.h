@@ -45,6 +45,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 public slots:
@@ -65,12 +66,14 @@ private:
     void FormClose();
     void createControls();
     const quizHistory* selectedQuiz() const;
+    void selectAttempt(int32_t index);
+    bool graphKeyPressed(int key);
+    void tellHistoryCannotBeShown(HistoryReadState state);
 
     std::vector<quizHistory> quizzes;
     int32_t quizCount = 0;
     int32_t selectedAttempt = 0;
     std::vector<GraphPoint> dots;
-    std::string unreadTail;   // records after the first one the reading could not take, kept on rewrite
     GraphPicture graph;       // what the latest RefreshGraph laid out, painted by pbGraphPaint
     bool layoutPending = false; // the saved layout is restored on the first activation of each showing
 

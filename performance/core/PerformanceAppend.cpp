@@ -1,6 +1,12 @@
 #include "performance/core/PerformanceAppend.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/fwkFile.h"
 #include "performance/core/PerformanceFile.h"
@@ -39,20 +45,42 @@ bool AppendPerformanceRecord(const std::string& filePath, const std::string& nam
     // Taken so that no rewrite renames its file over this one between the opening and the write. An
     // append goes ahead without it: losing the coordination is better than losing the attempt for certain.
     const FileLock lock(filePath, FileLock::Exclusive);
-    std::FILE* file = std::fopen(filePath.c_str(), "a+b");
-    if (!file)
+    int fd;
+    do {
+        fd = ::open(filePath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
         return false;
-    std::string record;
-    if (std::fseek(file, -1, SEEK_END) == 0) {
-        const int last = std::fgetc(file);
-        if (last != EOF && last != '\n' && last != '\r')
-            record = "\r\n";
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
     }
+    const off_t oldLength = info.st_size;
+    std::string record;
+    char last = 0;
+    if (oldLength > 0 && ::pread(fd, &last, 1, oldLength - 1) == 1 && last != '\n' && last != '\r')
+        record = "\r\n";
     record += name + "\r\n" + dateText + "\r\n" + std::to_string(correct) + "\r\n" + std::to_string(incorrect) + "\r\n";
-    // A write may not follow a read without a seek; in append mode it goes to the end anyway.
-    std::fseek(file, 0, SEEK_END);
-    const bool written = std::fwrite(record.data(), 1, record.size(), file) == record.size();
-    return std::fclose(file) == 0 && written;
+    // Whole or nothing: a record cut short by a full disk would hide every attempt appended after it, so
+    // a write that fails takes the file back to its old length.
+    std::string_view rest = record;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        rest.remove_prefix(size_t(written));
+    }
+    bool appended = rest.empty();
+    if (!appended) {
+        while (::ftruncate(fd, oldLength) != 0 && errno == EINTR) {
+        }
+    }
+    if (::close(fd) != 0)
+        appended = false;
+    return appended;
 }
 
 bool RecordQuizAttempt(const std::string& displayName, const std::string& quizFileName, int32_t correct,

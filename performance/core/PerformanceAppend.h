@@ -16,7 +16,8 @@ std::string PerformanceDateText(const std::tm& date);
 std::string TodayPerformanceDateText();
 
 // Appends one record to `filePath`, creating the file when missing. A file whose last line lacks its
-// line end gets one first, so the new record cannot merge with the old one.
+// line end gets one first, so the new record cannot merge with the old one. Whole or nothing: when the
+// write fails or is cut short (a full disk), the file is cut back to its old length and false returned.
 bool AppendPerformanceRecord(const std::string& filePath, const std::string& name, int32_t correct,
                              int32_t incorrect, const std::string& dateText);
 

@@ -1,11 +1,13 @@
 // The performance history file performance.dat: records of four lines (quiz name, date, correct,
 // incorrect), read into a list of quizzes sorted by upper-cased name, and rewritten grouped by quiz.
 // Everything returns plain values the caller owns; a file that cannot be read is an empty history and a
-// rewrite that fails leaves the old file whole and returns false. Nothing here reports to the user.
+// rewrite that fails leaves the old file whole and says so. Nothing here reports to the user; the log
+// names a file the unread rest of a history was moved to.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,12 +48,28 @@ struct quizHistory {
     }
 };
 
+// Whether a reading could be made at all. A history that could not be read is left as it is.
+enum class HistoryReadState {
+    Read,     // read (a missing or unreadable file reads as an empty history)
+    TooLarge, // over 1 GiB, or its quiz list would take more memory than any real history needs
+    NoMemory, // the memory ran out while it was read
+};
+
 // What a reading of the file produced. When the reading stopped at a record that is incomplete or has a
-// bad count, unreadTail holds the file's bytes from that record's first line to the end, so a rewrite
-// can put them back unchanged instead of destroying history that was merely not understood.
+// bad count, unreadTail holds the file's bytes from that record's first line to the end, so that history
+// which was merely not understood is never destroyed.
 struct PerformanceReading {
     std::vector<quizHistory> quizzes;
     std::string unreadTail;
+    HistoryReadState state = HistoryReadState::Read;
+};
+
+// What a rewrite of the file did. Whatever the outcome, no attempt the file held is lost.
+struct HistoryRewrite {
+    enum class Outcome { Done, Failed, NoMemory };
+    Outcome outcome = Outcome::Failed;
+    std::string unreadFile; // where the unread rest of the file went, when it had one
+    explicit operator bool() const { return outcome == Outcome::Done; }
 };
 
 // Orders quiz names after upper-casing a to z, byte by byte as unsigned values, a prefix first.
@@ -68,10 +86,11 @@ void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, std:
 // Reads records until the end or the first record with a missing field or an invalid count. Lines end
 // with CR LF, CR or LF; empty lines are skipped. Grouping gives the same list as AddAttempt record by
 // record, without its cost of inserting into a long list. A text over 1 GiB, which no file of the
-// history can be, reads as an empty history.
+// history can be, or one whose quiz list would cost more than a few times its size, reads as an empty
+// history in state TooLarge; one that the memory cannot hold, in state NoMemory.
 PerformanceReading ReadPerformanceText(std::string_view text);
 // The same for a file, read under its lock (FileLock); a file that cannot be read whole (missing, not a
-// regular file, unreadable, over 1 GiB) reads as an empty history.
+// regular file, unreadable) reads as an empty history, one over 1 GiB as an empty one in state TooLarge.
 PerformanceReading ReadPerformanceFile(const std::string& path);
 
 // The file's contents for a list: each quiz's attempts in order, four CR LF lines per attempt.
@@ -85,9 +104,20 @@ bool RewritePerformanceFile(const std::string& path, const std::vector<quizHisto
 
 // Removes the quiz called name (ignoring the case of a to z) from the file as it is now, rewriting it
 // from a reading made under the file's lock: attempts another instance added since the caller's own
-// reading stay. False, the file left as it was, when another holder keeps the lock, the file is there
-// but cannot be read whole, or it cannot be replaced (a read-only file is not).
-bool ResetPerformanceQuiz(const std::string& path, const std::string& name);
+// reading stay. When that reading stopped at a record it could not take, the file is rewritten from what
+// was read and the unread rest moves, whole and unchanged, into a new file beside it (UnreadRestPath),
+// which the log names: later attempts are then shown again, and nothing is lost. Failed, the file left as
+// it was, when another holder keeps the lock, the file is there but cannot be read whole, or it or the
+// unread rest cannot be written (a read-only file is not replaced); NoMemory when the memory runs out.
+HistoryRewrite ResetPerformanceQuiz(const std::string& path, const std::string& name);
+
+// Replaces the file by the records of the list, under the file's lock, moving the unread rest of the file
+// as it is now aside as ResetPerformanceQuiz does.
+HistoryRewrite RewritePerformanceHistory(const std::string& path, const std::vector<quizHistory>& quizzes);
+
+// The name for the unread rest of the history at path, moved aside at local time `when`:
+// path + ".unread-YYYYMMDD-HHMMSS", then "-2", "-3", ... for a second one in the same second.
+std::string UnreadRestPath(const std::string& path, const std::tm& when, int copy);
 
 // The user data folder followed by "performance.dat".
 std::string PerformanceDataPath();

@@ -9,6 +9,10 @@
 #include "support/scratch_support.h"
 
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sys/resource.h>
 #include <map>
 #include <random>
 #include <sys/stat.h>
@@ -214,11 +218,185 @@ TEST(PerformanceReading, HistoryTooLargeToReadWholeIsNotRead)
     const std::string path = folder.file("performance.dat");
     WriteBytes(path, Record("a", "d", "1", "0"));
     std::filesystem::resize_file(path, (uint64_t(1) << 30) + 1); // sparse: takes no room on disk
-    EXPECT_TRUE(ReadPerformanceFile(path).quizzes.empty());
+    const PerformanceReading reading = ReadPerformanceFile(path);
+    EXPECT_TRUE(reading.quizzes.empty());
+    EXPECT_EQ(reading.state, HistoryReadState::TooLarge) << "the window says why it shows nothing";
     EXPECT_FALSE(ResetPerformanceQuiz(path, "a"));
     EXPECT_EQ(std::filesystem::file_size(path), (uint64_t(1) << 30) + 1);
     std::filesystem::resize_file(path, Record("a", "d", "1", "0").size());
     EXPECT_EQ(Summary(ReadPerformanceFile(path).quizzes), "a: 1/0");
+    EXPECT_EQ(ReadPerformanceFile(path).state, HistoryReadState::Read);
+}
+
+// Hundreds of thousands of made-up quiz names cost far more in the window's list than their bytes in the
+// file: such a history is refused as too large before its list is built, and nothing is kept of it.
+TEST(PerformanceReading, QuizListBeyondItsBudgetIsNotRead)
+{
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += Record("q" + std::to_string(i), "d", "1", "0");
+    text += "bad\r\nd\r\nx\r\n0\r\n";
+    const PerformanceReading reading = ReadPerformanceText(text);
+    EXPECT_EQ(reading.state, HistoryReadState::TooLarge);
+    EXPECT_TRUE(reading.quizzes.empty());
+    EXPECT_EQ(reading.unreadTail, "");
+
+    // The same records over a few quizzes are an ordinary history.
+    text.clear();
+    for (int i = 0; i < 200000; ++i)
+        text += Record("q" + std::to_string(i % 100), "d", "1", "0");
+    const PerformanceReading ordinary = ReadPerformanceText(text);
+    EXPECT_EQ(ordinary.state, HistoryReadState::Read);
+    EXPECT_EQ(ordinary.quizzes.size(), 100u);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the address sanitizer's own reservations break under a memory limit
+namespace {
+// Runs act with `room` bytes of address space beyond what the process holds now; exits with 0 when act
+// says it went as it should, and dies of std::bad_alloc when something did not take its memory into account.
+[[noreturn]] void withLittleMemory(size_t room, const std::function<bool()>& act)
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(room);
+    const struct rlimit small {limit, limit};
+    ::setrlimit(RLIMIT_AS, &small);
+    std::_Exit(act() ? 0 : 1);
+}
+} // namespace
+
+// A history the memory cannot hold ends nothing: the reading says so (too large, or no memory), and a
+// reset of it leaves the file alone.
+TEST(PerformanceReading, HistoriesBeyondTheMemoryLeftDoNotEndTheProgram)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("performance.dat");
+    {
+        // Two million distinct names (58 MB): their list would take over a gigabyte.
+        std::string names;
+        for (int i = 0; i < 2000000; ++i)
+            names += Record("quiz " + std::to_string(i), "d", "1", "0");
+        WriteBytes(path, names);
+    }
+    EXPECT_EXIT(withLittleMemory(size_t(512) << 20,
+                                 [&path] {
+                                     const PerformanceReading reading = ReadPerformanceFile(path);
+                                     return reading.state == HistoryReadState::TooLarge && reading.quizzes.empty() &&
+                                            !ResetPerformanceQuiz(path, "quiz 1");
+                                 }),
+                ::testing::ExitedWithCode(0), "");
+
+    // Eight million attempts of one quiz (64 MB) within the budget, but not within 128 MiB.
+    std::string dense;
+    for (int i = 0; i < 8000000; ++i)
+        dense += "a\nd\n1\n0\n";
+    WriteBytes(path, dense);
+    EXPECT_EXIT(withLittleMemory(size_t(128) << 20,
+                                 [&path] {
+                                     const PerformanceReading reading = ReadPerformanceFile(path);
+                                     const HistoryRewrite reset = ResetPerformanceQuiz(path, "a");
+                                     return reading.state == HistoryReadState::NoMemory && reading.quizzes.empty() &&
+                                            reset.outcome == HistoryRewrite::Outcome::NoMemory;
+                                 }),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(std::filesystem::file_size(path), dense.size());
+}
+
+// A reset moves a 128 MB line that stopped the reading aside without copying it in memory.
+TEST(PerformanceReading, ResetMovesALongUnreadRestWithoutCopies)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("performance.dat");
+    const std::string head = Record("A", "d1", "1", "0") + Record("B", "d2", "2", "0");
+    const size_t lineLength = size_t(128) << 20;
+    WriteBytes(path, head);
+    std::filesystem::resize_file(path, head.size() + lineLength); // sparse: a line of NUL bytes
+    const std::string after = "\r\n" + Record("C", "d3", "3", "0");
+    std::ofstream(path, std::ios::binary | std::ios::app) << after;
+
+    EXPECT_EXIT(withLittleMemory(size_t(320) << 20, [&path] { return bool(ResetPerformanceQuiz(path, "B")); }),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(path), Record("A", "d1", "1", "0"));
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path() != path)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(aside[0]), lineLength + after.size());
+    std::ifstream moved(aside[0], std::ios::binary);
+    moved.seekg(-std::streamoff(after.size() + 1), std::ios::end);
+    std::string end(after.size() + 1, '?');
+    moved.read(end.data(), std::streamsize(end.size()));
+    EXPECT_EQ(end, std::string(1, '\0') + after);
+}
+#endif
+
+// A reset of a history whose reading stopped at a damaged record rewrites the file from what was read and
+// moves the unread rest, whole and unchanged, into a new file beside it: attempts appended later are shown
+// again, and no earlier such file is ever overwritten.
+TEST(PerformanceRewrite, ResetMovesTheUnreadRestAside)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("performance.dat");
+    const std::string unread[] = {"x\r\nd9\r\n3.5\r\n1\r\n" + Record("B", "d10", "1", "1"), "y\nd\n"};
+    std::set<std::string> moved;
+    for (const std::string& rest : unread) {
+        WriteBytes(path, Record("A", "d1", "1", "0") + Record("B", "d2", "2", "0") + "\r\n" + rest);
+        const HistoryRewrite reset = ResetPerformanceQuiz(path, "a");
+        ASSERT_TRUE(reset);
+        EXPECT_EQ(ReadBytes(path), Record("B", "d2", "2", "0"));
+        ASSERT_EQ(reset.unreadFile.rfind(path + ".unread-", 0), 0u) << reset.unreadFile;
+        EXPECT_EQ(ReadBytes(reset.unreadFile), rest);
+        moved.insert(reset.unreadFile);
+    }
+    EXPECT_EQ(moved.size(), 2u);
+    for (const std::string& file : moved)
+        EXPECT_TRUE(ReadBytes(file) == unread[0] || ReadBytes(file) == unread[1]) << file;
+
+    ASSERT_TRUE(AppendPerformanceRecord(path, "C", 3, 0, "d3"));
+    EXPECT_EQ(Summary(ReadPerformanceFile(path).quizzes), "B: 2/0; C: 3/0");
+    // A history read whole moves nothing.
+    const HistoryRewrite clean = ResetPerformanceQuiz(path, "C");
+    ASSERT_TRUE(clean);
+    EXPECT_EQ(clean.unreadFile, "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+
+    // The window's rewrite from its own list moves the unread rest of the file as it is now the same way.
+    WriteBytes(path, Record("A", "d1", "1", "0") + unread[1]);
+    const std::vector<quizHistory> shown = ReadPerformanceText(Record("Z", "d", "1", "0")).quizzes;
+    const HistoryRewrite rewrite = RewritePerformanceHistory(path, shown);
+    ASSERT_TRUE(rewrite);
+    EXPECT_EQ(ReadBytes(path), Record("Z", "d", "1", "0"));
+    EXPECT_EQ(ReadBytes(rewrite.unreadFile), unread[1]);
+    std::filesystem::remove(rewrite.unreadFile);
+
+    // The rest is not moved when the file cannot be replaced, nor the file rewritten when the rest cannot be
+    // moved.
+    WriteBytes(path, Record("A", "d1", "1", "0") + unread[1]);
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(ResetPerformanceQuiz(path, "A"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+    ::chmod(path.c_str(), 0644);
+    if (::geteuid() != 0) {
+        ::chmod(folder.path().c_str(), 0555);
+        EXPECT_FALSE(ResetPerformanceQuiz(path, "A"));
+        ::chmod(folder.path().c_str(), 0755);
+        EXPECT_EQ(ReadBytes(path), Record("A", "d1", "1", "0") + unread[1]);
+    }
+}
+
+TEST(PerformanceRewrite, UnreadRestNames)
+{
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 3;
+    when.tm_hour = 9;
+    when.tm_min = 5;
+    when.tm_sec = 7;
+    EXPECT_EQ(UnreadRestPath("/h/performance.dat", when, 1), "/h/performance.dat.unread-20261203-090507");
+    EXPECT_EQ(UnreadRestPath("/h/performance.dat", when, 2), "/h/performance.dat.unread-20261203-090507-2");
 }
 
 // Reading groups in bulk; adding record by record is the plain rule. Both must give the same list.
@@ -520,7 +698,7 @@ TEST(PerformanceSharing, EntryPointsWaitForAnotherInstanceReplacingTheFile)
          replaced},
         {"append", [](const std::string& path) { return AppendPerformanceRecord(path, "C", 3, 0, "d3"); },
          replaced + Record("C", "d3", "3", "0")},
-        {"reset", [](const std::string& path) { return ResetPerformanceQuiz(path, "A"); }, Record("B", "d2", "2", "0")},
+        {"reset", [](const std::string& path) { return bool(ResetPerformanceQuiz(path, "A")); }, Record("B", "d2", "2", "0")},
     };
     for (const Row& row : rows) {
         ScratchFolder folder;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <vector>
 #include <optional>
 
 #include "framework/fwkIni.h"
@@ -67,6 +69,11 @@ private slots:
     void showModalRereadsTheFile();
     void controlsFollowTheWindowSize();
     void layoutSurvivesCloseAndReopen();
+    void minimumSizeKeepsEverythingApart();
+    void damagedLayoutIsHeldToTheMinimum();
+    void keyboardMovesFromDotToDot();
+    void historyTooLargeIsSaid_data();
+    void historyTooLargeIsSaid();
 
 private:
     void writeHistory(const std::string& bytes);
@@ -399,7 +406,28 @@ void PerformanceWindowTest::resetKeepsWhatCouldNotBeRead()
     QCOMPARE(list->count(), 2); // what could be read is shown
     home->yesNoAnswer = MessageAnswer::Yes;
     QTest::mouseClick(reset, Qt::LeftButton); // resets A
-    QCOMPARE(readHistory(), Record("B", "d2", 2, 0) + unread);
+    QCOMPARE(int(home->boxes.size()), 1);    // only the question
+    // The unread rest is kept whole in a file beside the history, which the log names, and the history
+    // itself is whole again: an attempt appended now is shown.
+    QCOMPARE(readHistory(), Record("B", "d2", 2, 0));
+    const std::filesystem::path folder = std::filesystem::path(PerformanceDataPath()).parent_path();
+    std::vector<std::filesystem::path> moved;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("performance.dat.unread-", 0) == 0)
+            moved.push_back(entry.path());
+    QCOMPARE(int(moved.size()), 1);
+    std::ifstream in(moved[0], std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), unread);
+    std::ifstream log(LogFilePath(), std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    QVERIFY2(logged.find(moved[0].string()) != std::string::npos, logged.c_str());
+    std::filesystem::remove(moved[0]);
+
+    std::ofstream(PerformanceDataPath(), std::ios::binary | std::ios::app) << Record("C", "d11", 1, 0);
+    form->close();
+    showForm();
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->text(), QString("C"));
 }
 
 void PerformanceWindowTest::resetTheOnlyQuiz()
@@ -486,5 +514,132 @@ void PerformanceWindowTest::layoutSurvivesCloseAndReopen()
     QCOMPARE(graph->height(), 163 + 33); // the graph follows the window's height
 }
 
+// Nothing overlaps at the smallest size the window takes, and nothing is cut: the list and its button keep
+// room for the button's text, the graph for its dots, the groups their designed size inside the window.
+void PerformanceWindowTest::minimumSizeKeepsEverythingApart()
+{
+    writeHistory(Attempts("Quiz", 3));
+    showForm();
+    for (const QSize asked : {QSize(400, 417), QSize(300, 200), QSize(1, 1)}) {
+        form->resize(asked);
+        QTRY_COMPARE(form->size(), form->minimumSize().expandedTo(asked));
+        QWidget* panel = form->findChild<QWidget*>("pnlMain");
+        QCOMPARE(panel->size(), form->size());
+        const QStringList apart = {"Label1", "lbQuizzes", "btnReset", "bvGraph", "GroupBox1", "GroupBox2"};
+        for (const QString& name : apart) {
+            const QWidget* one = form->findChild<QWidget*>(name);
+            QVERIFY2(!one->geometry().isEmpty(), qPrintable(name));
+            QVERIFY2(panel->rect().contains(one->geometry()), qPrintable(name));
+            for (const QString& otherName : apart) {
+                const QWidget* other = form->findChild<QWidget*>(otherName);
+                QVERIFY2(one == other || !one->geometry().intersects(other->geometry()),
+                         qPrintable(name + " overlaps " + otherName));
+            }
+        }
+        const QRect frame = form->findChild<QWidget*>("bvGraph")->geometry();
+        QVERIFY(frame.contains(graph->geometry()));
+        QVERIFY(frame.contains(scrollBar->geometry()));
+        QVERIFY(!graph->geometry().intersects(scrollBar->geometry()));
+        QVERIFY(graph->height() >= 60);
+        QVERIFY(reset->width() >= reset->sizeHint().width());
+        QCOMPARE(form->findChild<QWidget*>("GroupBox1")->size(), QSize(367, 98));
+        QCOMPARE(form->findChild<QWidget*>("GroupBox2")->size(), QSize(367, 78));
+    }
+    QVERIFY(form->minimumWidth() > 400);
+    QCOMPARE(int(form->Dots().size()), 3);
+}
+
+// A damaged saved layout cannot open the window below its minimum size, nor is such a size saved back.
+void PerformanceWindowTest::damagedLayoutIsHeldToTheMinimum()
+{
+    WriteIniInt("Layout", "performanceForm Width", std::numeric_limits<int32_t>::min());
+    WriteIniInt("Layout", "performanceForm Height", 1);
+    showForm();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTRY_COMPARE(form->size(), form->minimumSize());
+    QVERIFY(form->width() > 400 && form->height() > 300);
+    form->close();
+    QCOMPARE(ReadIniInt("Layout", "performanceForm Width", 0), form->minimumWidth());
+    QCOMPARE(ReadIniInt("Layout", "performanceForm Height", 0), form->minimumHeight());
+    WriteIniInt("Layout", "performanceForm Width", 545);
+    WriteIniInt("Layout", "performanceForm Height", 417);
+}
+
+// Tab reaches the graph; the arrow keys then select the attempt before or after, as a click on its dot
+// does, scrolling it into view, and the graph describes the selected attempt.
+void PerformanceWindowTest::keyboardMovesFromDotToDot()
+{
+    writeHistory(Attempts("Quiz", 12));
+    showForm();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    list->setFocus();
+    for (int tab = 0; tab < 5 && !graph->hasFocus(); ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(graph->hasFocus());
+    QCOMPARE(graph->accessibleDescription(), QString("day 12, 100.0%"));
+
+    QTest::keyClick(graph, Qt::Key_Right); // already the last
+    QCOMPARE(form->SelectedAttempt(), 11);
+    QTest::keyClick(graph, Qt::Key_Left);
+    QCOMPARE(form->SelectedAttempt(), 10);
+    QCOMPARE(label("lblAttempt"), QString("Attempt: 11"));
+    QCOMPARE(label("lblDate"), QString("Date: day 11"));
+    QCOMPARE(graph->accessibleDescription(), QString("day 11, 91.7%"));
+    QCOMPARE(scrollBar->value(), 2);
+
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(graph, Qt::Key_Left);
+    QCOMPARE(form->SelectedAttempt(), 1);
+    QCOMPARE(scrollBar->value(), 1); // scrolled to keep the selected dot in view
+    QTest::keyClick(graph, Qt::Key_Home);
+    QCOMPARE(form->SelectedAttempt(), 0);
+    QCOMPARE(scrollBar->value(), 0);
+    QCOMPARE(label("lblScore"), QString("Score: 8.3%"));
+    QCOMPARE(graph->accessibleDescription(), QString("day 1, 8.3%"));
+    const QImage image = graph->grab().toImage();
+    const GraphPoint first = form->Dots().at(0);
+    QCOMPARE(image.pixel(first.x, first.y + 4), blue); // the ring's bottom: it is on the first dot
+    QTest::keyClick(graph, Qt::Key_End);
+    QCOMPARE(form->SelectedAttempt(), 11);
+    QCOMPARE(scrollBar->value(), 2);
+}
+
+void PerformanceWindowTest::historyTooLargeIsSaid_data()
+{
+    QTest::addColumn<bool>("overTheCap");
+    QTest::newRow("over 1 GiB") << true;
+    QTest::newRow("too many quizzes") << false;
+}
+
+// A history too large to read is left untouched, and the window says why its list is empty.
+void PerformanceWindowTest::historyTooLargeIsSaid()
+{
+    QFETCH(bool, overTheCap);
+    std::string history;
+    if (overTheCap) {
+        history = Record("Quiz", "d1", 1, 0);
+        writeHistory(history);
+        std::filesystem::resize_file(PerformanceDataPath(), (uint64_t(1) << 30) + 1); // sparse
+    } else {
+        for (int i = 0; i < 200000; ++i)
+            history += Record("Quiz " + std::to_string(i), "d1", 1, 0);
+        writeHistory(history);
+    }
+    const auto size = std::filesystem::file_size(PerformanceDataPath());
+    showForm();
+    QTRY_COMPARE(int(home->boxes.size()), 1);
+    QCOMPARE(home->boxes[0].text,
+             QString("The performance history is too large to read.  It has been left as it is."));
+    QCOMPARE(home->boxes[0].caption, QString("Performance History"));
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!reset->isEnabled());
+    form->close();
+    QCOMPARE(std::filesystem::file_size(PerformanceDataPath()), size);
+    if (!overTheCap)
+        QCOMPARE(readHistory(), history);
+    std::filesystem::remove(PerformanceDataPath());
+}
+
 QTEST_MAIN(PerformanceWindowTest)
 #include "tst_performance_window.moc"
+
