@@ -684,14 +684,15 @@ TEST_F(DataFile, ADirectoryPastItsLimitsIsRefusedWholeWithALogLine)
 
 #if !defined(__SANITIZE_ADDRESS__) // the address sanitizer's own reservations break under a memory limit
 namespace {
-// Starts the unit on `folder` with 64 MiB of address space to spare and exits with 0 when that took
-// under 10 s and the plain archive beside the hostile one still serves its file.
-[[noreturn]] void StartWithLittleMemory(const std::string& folder)
+// Starts the unit on `folder` with `spareMiB` MiB of address space to spare and exits with 0 when that
+// took under 10 s, the plain archive beside the hostile one still serves "plain.txt", and nothing serves
+// "skipped.txt".
+[[noreturn]] void StartWithLittleMemory(const std::string& folder, rlim_t spareMiB)
 {
     std::ifstream statm("/proc/self/statm");
     rlim_t pages = 0;
     statm >> pages;
-    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (spareMiB << 20);
     const struct rlimit small {limit, limit};
     ::setrlimit(RLIMIT_AS, &small);
     const auto started = std::chrono::steady_clock::now();
@@ -699,7 +700,8 @@ namespace {
     const bool quick = std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
     const int32_t h = OpenDataFile("plain.txt");
     const bool served = ReadAll(h) == "plain";
-    std::_Exit(quick && served ? 0 : 1);
+    const bool skipped = OpenDataFile("skipped.txt") == 0;
+    std::_Exit(quick && served && skipped ? 0 : 1);
 }
 } // namespace
 
@@ -711,8 +713,25 @@ TEST_F(DataFile, SparseArchivesClaimingTwoBillionEntriesCostLittleTimeAndMemory)
     for (const uint64_t size : {uint64_t(4) << 30, uint64_t(16) << 30}) {
         SCOPED_TRACE(size);
         WriteFillerArchive(folder + "holes.gfa", {0, 0, "", 0x7FFFFFFF, size});
-        EXPECT_EXIT(StartWithLittleMemory(folder), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(StartWithLittleMemory(folder, 64), ::testing::ExitedWithCode(0), "");
     }
+}
+
+// A directory within the limits that does not fit in the memory left is skipped the same way, and the
+// program goes on.
+TEST_F(DataFile, ADirectoryThatDoesNotFitInMemoryIsSkippedWithALogLine)
+{
+    std::optional<ScopedEnv> xdg(std::in_place, "XDG_DATA_HOME", ExtraFolder());
+    StartLog();
+    const std::string log = LogFilePath();
+    Archive("plain.gfa", {{"plain.txt", "plain"}});
+    const int64_t bytes = kMaxArchiveDirectoryBytes - (11 + 11); // 32 MiB of names with "skipped.txt"
+    WriteFillerArchive(folder + "names.gfa", {(bytes + 65545) / 65546, bytes, "skipped.txt", {}, 0});
+    EXPECT_EXIT(StartWithLittleMemory(folder, 16), ::testing::ExitedWithCode(0), "");
+    StopLog();
+    xdg.reset();
+    EXPECT_NE(ReadBytes(log).find("Archive \"names.gfa\" skipped: its directory does not fit in memory.\r\n"),
+              std::string::npos);
 }
 #endif
 
