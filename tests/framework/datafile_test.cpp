@@ -685,9 +685,9 @@ TEST_F(DataFile, ADirectoryPastItsLimitsIsRefusedWholeWithALogLine)
 #if !defined(__SANITIZE_ADDRESS__) // the address sanitizer's own reservations break under a memory limit
 namespace {
 // Starts the unit on `folder` with `spareMiB` MiB of address space to spare and exits with 0 when that
-// took under 10 s, the plain archive beside the hostile one still serves "plain.txt", and nothing serves
-// "skipped.txt".
-[[noreturn]] void StartWithLittleMemory(const std::string& folder, rlim_t spareMiB)
+// took under 10 s, the plain archive beside the hostile one still serves "plain.txt", nothing serves
+// "skipped.txt", and the log (when one was started) holds `logLine`.
+[[noreturn]] void StartWithLittleMemory(const std::string& folder, rlim_t spareMiB, const std::string& logLine = "")
 {
     std::ifstream statm("/proc/self/statm");
     rlim_t pages = 0;
@@ -701,7 +701,8 @@ namespace {
     const int32_t h = OpenDataFile("plain.txt");
     const bool served = ReadAll(h) == "plain";
     const bool skipped = OpenDataFile("skipped.txt") == 0;
-    std::_Exit(quick && served && skipped ? 0 : 1);
+    const bool logged = logLine.empty() || ReadBytes(LogFilePath()).find(logLine + "\r\n") != std::string::npos;
+    std::_Exit(quick && served && skipped && logged ? 0 : 1);
 }
 } // namespace
 
@@ -721,17 +722,16 @@ TEST_F(DataFile, SparseArchivesClaimingTwoBillionEntriesCostLittleTimeAndMemory)
 // program goes on.
 TEST_F(DataFile, ADirectoryThatDoesNotFitInMemoryIsSkippedWithALogLine)
 {
-    std::optional<ScopedEnv> xdg(std::in_place, "XDG_DATA_HOME", ExtraFolder());
+    // A fresh process: memory that earlier tests freed would still be there for the taking.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedEnv xdg("XDG_DATA_HOME", ExtraFolder());
     StartLog();
-    const std::string log = LogFilePath();
     Archive("plain.gfa", {{"plain.txt", "plain"}});
     const int64_t bytes = kMaxArchiveDirectoryBytes - (11 + 11); // 32 MiB of names with "skipped.txt"
     WriteFillerArchive(folder + "names.gfa", {(bytes + 65545) / 65546, bytes, "skipped.txt", {}, 0});
-    EXPECT_EXIT(StartWithLittleMemory(folder, 16), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(StartWithLittleMemory(folder, 16, "Archive \"names.gfa\" skipped: its directory does not fit in memory."),
+                ::testing::ExitedWithCode(0), "");
     StopLog();
-    xdg.reset();
-    EXPECT_NE(ReadBytes(log).find("Archive \"names.gfa\" skipped: its directory does not fit in memory.\r\n"),
-              std::string::npos);
 }
 #endif
 
