@@ -1,7 +1,12 @@
 // The decoders read in pieces of one to four bytes; through the read-ahead buffer each such read should
 // cost about a copy. Reference: the same pieces copied with memcpy out of a byte array in memory. The
 // decoders' reader over bytes in memory (as the about box's cursor is read) is measured beside them.
+// The start of the layer, which reads every archive's directory, is measured on hostile archives against
+// the same start on a plain one: 100,000 patch folder names in descending order against the same names
+// ascending, and a sparse file of 4 GiB claiming two billion entries against those ascending names.
 #include <benchmark/benchmark.h>
+
+#include "PairedTiming.h"
 
 #include "framework/fwkDataFile.h"
 #include "image/ImageReader.h"
@@ -12,6 +17,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -133,9 +140,84 @@ void MemcpyReference(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
+// A scratch data folder, removed at the end.
+struct ScratchData {
+    ScratchData()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-datafile-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        path = pattern + '/';
+    }
+    ~ScratchData()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+// An archive of 100,000 entries "PATCHnnnnnn\X.BMP", numbers from 999999 down, or up to 999999.
+std::string PatchNameArchive(bool descending)
+{
+    constexpr int kNames = 100000;
+    std::string archive = "DOROZ";
+    Put(archive, 1, 2);
+    Put(archive, kNames, 4);
+    for (int i = 0; i < kNames; ++i) {
+        const int number = descending ? 999999 - i : 999999 - kNames + 1 + i;
+        const std::string name = "PATCH" + std::to_string(number) + "\\X.BMP";
+        archive += char(10);
+        Put(archive, 0, 4);
+        Put(archive, 5, 4);
+        Put(archive, uint32_t(name.size()), 2);
+        archive += name;
+    }
+    return archive;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void StartBesidePatchNames(benchmark::State& state)
+{
+    const ScratchData descending;
+    const ScratchData ascending;
+    WriteFile(descending.path + "a.gfa", PatchNameArchive(true));
+    WriteFile(ascending.path + "a.gfa", PatchNameArchive(false));
+    TimeAgainstReference(
+        state, "descending/ascending", [&] { StartDataFileAt(descending.path); },
+        [&] { StartDataFileAt(ascending.path); });
+    StopDataFile();
+}
+
+void StartBesideAHoleClaimingTwoBillionEntries(benchmark::State& state)
+{
+    const ScratchData hostile;
+    const ScratchData plain;
+    std::string header = "DOROZ";
+    Put(header, 0, 2);
+    Put(header, 0x7FFFFFFF, 4);
+    WriteFile(hostile.path + "a.gfa", header);
+    if (::truncate((hostile.path + "a.gfa").c_str(), off_t(4) << 30) != 0)
+        std::abort();
+    WriteFile(plain.path + "a.gfa", PatchNameArchive(false));
+    TimeAgainstReference(
+        state, "hole/plain", [&] { StartDataFileAt(hostile.path); }, [&] { StartDataFileAt(plain.path); });
+    StopDataFile();
+}
+
 } // namespace
 
 BENCHMARK(MemcpyReference);
 BENCHMARK_CAPTURE(ThroughTheLayer, disk, "disk.bin");
 BENCHMARK_CAPTURE(ThroughTheLayer, archive, "arch.bin");
 BENCHMARK(ThroughASpanReader);
+BENCHMARK(StartBesidePatchNames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartBesideAHoleClaimingTwoBillionEntries)->UseManualTime()->Unit(benchmark::kMillisecond);

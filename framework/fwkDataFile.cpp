@@ -14,7 +14,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -301,41 +304,67 @@ std::string_view EntryName(const ArchiveEntry& entry)
     return std::string_view(S().namePool).substr(entry.nameStart, entry.nameLength);
 }
 
+// Reads one archive's directory onto the entry list. A directory cut short keeps the entries read before
+// the fault; one past its limits, or one that does not fit in memory, contributes nothing.
 void ReadDirectory(int32_t archiveIndex)
 {
     State& s = S();
-    const int fd = OpenRegularFile(s.dataFolder + s.archives[size_t(archiveIndex)].diskName);
+    const ArchiveInfo& archive = s.archives[size_t(archiveIndex)];
+    const int fd = OpenRegularFile(s.dataFolder + archive.diskName);
     if (fd < 0)
         return;
-    SequentialReader reader(fd);
-    char magic[5];
-    uint16_t version = 0;
-    int32_t count = 0;
-    if (reader.Read(magic, 5) && std::memcmp(magic, "DOROZ", 5) == 0 && reader.ReadLittleEndian(version) &&
-        (version >> 8) <= 1 && reader.ReadLittleEndian(count)) {
-        for (int64_t i = 0; i < count; ++i) {
-            uint8_t headerLength = 0;
-            int32_t offset = 0;
-            int32_t size = 0;
-            uint16_t nameLength = 0;
-            if (!reader.ReadLittleEndian(headerLength) || !reader.ReadLittleEndian(offset) ||
-                !reader.ReadLittleEndian(size) || !reader.ReadLittleEndian(nameLength))
-                break;
-            const uint8_t extra = uint8_t(headerLength - 10); // modulo 256: a header length below 10 wraps
-            if (extra != 0 && !reader.Skip(extra))
-                break;
-            const size_t nameStart = s.namePool.size();
-            s.namePool.resize(nameStart + nameLength); // at most 65535 bytes for one entry
-            if (!reader.Read(s.namePool.data() + nameStart, nameLength)) {
-                s.namePool.resize(nameStart);
-                break;
+    const size_t firstEntry = s.entries.size();
+    const size_t firstNameByte = s.namePool.size();
+    std::string refusal;
+    try {
+        SequentialReader reader(fd);
+        char magic[5];
+        uint16_t version = 0;
+        int32_t count = 0;
+        if (reader.Read(magic, 5) && std::memcmp(magic, "DOROZ", 5) == 0 && reader.ReadLittleEndian(version) &&
+            (version >> 8) <= 1 && reader.ReadLittleEndian(count)) {
+            int64_t directoryBytes = 0;
+            for (int64_t i = 0; i < count; ++i) {
+                uint8_t headerLength = 0;
+                int32_t offset = 0;
+                int32_t size = 0;
+                uint16_t nameLength = 0;
+                if (!reader.ReadLittleEndian(headerLength) || !reader.ReadLittleEndian(offset) ||
+                    !reader.ReadLittleEndian(size) || !reader.ReadLittleEndian(nameLength))
+                    break;
+                const uint8_t extra = uint8_t(headerLength - 10); // modulo 256: a header length below 10 wraps
+                if (extra != 0 && !reader.Skip(extra))
+                    break;
+                const size_t nameStart = s.namePool.size();
+                s.namePool.resize(nameStart + nameLength); // at most 65535 bytes for one entry
+                if (!reader.Read(s.namePool.data() + nameStart, nameLength)) {
+                    s.namePool.resize(nameStart);
+                    break;
+                }
+                // The count in the header may claim anything: what a directory costs is bounded by what
+                // has been read of it.
+                directoryBytes += 11 + extra + nameLength;
+                if (i + 1 > kMaxArchiveDirectoryEntries || directoryBytes > kMaxArchiveDirectoryBytes) {
+                    refusal = "its directory passes " + std::to_string(kMaxArchiveDirectoryEntries) + " entries or " +
+                              std::to_string(kMaxArchiveDirectoryBytes) + " bytes.";
+                    break;
+                }
+                for (size_t k = nameStart; k < s.namePool.size(); ++k)
+                    s.namePool[k] = UpperAscii(s.namePool[k]);
+                s.entries.push_back(ArchiveEntry{nameStart, nameLength, archiveIndex, size, offset});
             }
-            for (size_t k = nameStart; k < s.namePool.size(); ++k)
-                s.namePool[k] = UpperAscii(s.namePool[k]);
-            s.entries.push_back(ArchiveEntry{nameStart, nameLength, archiveIndex, size, offset});
         }
+    } catch (const std::bad_alloc&) {
+        refusal = "its directory does not fit in memory.";
     }
     ::close(fd);
+    if (refusal.empty())
+        return;
+    s.entries.resize(firstEntry);
+    s.namePool.resize(firstNameByte);
+    s.entries.shrink_to_fit();
+    s.namePool.shrink_to_fit();
+    WriteLog("Archive \"" + archive.diskName + "\" skipped: " + refusal);
 }
 
 // Index of the first entry (in list order) whose name equals `upperName`, or -1.
@@ -384,42 +413,49 @@ void FindArchives()
                      [&](size_t a, size_t b) { return EntryName(s.entries[a]) < EntryName(s.entries[b]); });
 }
 
+// Every patch folder name is "PATCH" and a number from 000001 to 999999, so the folders are gathered as
+// marks in a table of those numbers and listed from the highest down: linear in the names looked at,
+// whatever their order, and each listed once.
 void FindPatchFolders()
 {
     State& s = S();
-    std::vector<std::string> seen; // sorted copy of patchFolders, for quick duplicate tests
-    auto add = [&](const std::string& name) {
-        auto it = std::lower_bound(seen.begin(), seen.end(), name);
-        if (it != seen.end() && *it == name)
-            return;
-        seen.insert(it, name);
-        s.patchFolders.push_back(name);
+    constexpr int kNumbers = 1000000;
+    std::vector<bool> found(kNumbers);
+    auto mark = [&](std::string_view digits) {
+        int number = 0;
+        for (const char digit : digits)
+            number = number * 10 + (digit - '0');
+        found[size_t(number)] = true;
     };
     for (const std::string& name : ListFolder(s.dataFolder)) {
         if (name.size() != 11 || name[0] == '.' ||
             !EqualsIgnoringAsciiCase(std::string_view(name).substr(0, 5), "PATCH") ||
             !IsPositiveInteger(name.substr(5, 6)))
             continue;
-        const std::string upper = UpperCaseAscii(name);
-        add(upper);
+        mark(std::string_view(name).substr(5, 6));
         if (IsFolder(s.dataFolder + name))
-            s.patchDiskNames.emplace(upper, name); // the first in ordinal order stays
+            s.patchDiskNames.emplace(UpperCaseAscii(name), name); // the first in ordinal order stays
     }
     // Archive entry names: "PATCH" + six characters + a backslash or a slash. Many entries share one
     // prefix, so a prefix already looked at is skipped cheaply.
-    std::string last;
+    std::string_view last;
     for (const ArchiveEntry& entry : s.entries) {
         const std::string_view name = EntryName(entry);
         if (name.size() < 12 || name.substr(0, 5) != "PATCH" || (name[11] != '\\' && name[11] != '/'))
             continue;
-        const std::string prefix(name.substr(0, 11));
-        if (prefix == last)
+        const std::string_view digits = name.substr(5, 6);
+        if (digits == last)
             continue;
-        last = prefix;
-        if (IsPositiveInteger(prefix.substr(5, 6)))
-            add(prefix);
+        last = digits;
+        if (IsPositiveInteger(std::string(digits)))
+            mark(digits);
     }
-    SortStringsDescending(s.patchFolders);
+    for (int number = kNumbers - 1; number > 0; --number) {
+        if (!found[size_t(number)])
+            continue;
+        std::string name = std::to_string(number);
+        s.patchFolders.push_back("PATCH" + std::string(6 - name.size(), '0') + name);
+    }
 }
 
 // Resolving a name through the patches: the first patch folder (highest number first) that holds the
@@ -508,6 +544,18 @@ void FillBuffer(OpenFile& f)
     f.archivePosition += n;
 }
 
+// Empties the archive and patch lists and gives their memory back.
+void ClearLists()
+{
+    State& s = S();
+    s.archives = {};
+    s.entries = {};
+    s.namePool = {};
+    s.entryIndex = {};
+    s.patchFolders = {};
+    s.patchDiskNames = {};
+}
+
 } // namespace
 
 // -------------------------------------------------------------------------------------------------------
@@ -528,30 +576,23 @@ void StartDataFileAt(const std::string& folder)
     if (!s.dataFolder.empty() && s.dataFolder.back() != '/')
         s.dataFolder += '/';
     s.searchOrder = 1;
-    s.archives.clear();
-    s.entries.clear();
-    s.namePool.clear();
-    s.entryIndex.clear();
-    s.patchFolders.clear();
-    s.patchDiskNames.clear();
+    ClearLists();
     s.handleCounter = 1;
-    FindArchives();
-    FindPatchFolders();
+    try {
+        FindArchives();
+        FindPatchFolders();
+    } catch (const std::bad_alloc&) {
+        // Each directory that does not fit is skipped on its own; this is what is left when even the
+        // lists of the ones read do not: the program goes on with the disk alone.
+        ClearLists();
+        WriteLog("Archives and patch folders skipped: they do not fit in memory.");
+    }
 }
 
 void StopDataFile()
 {
-    State& s = S();
     CloseAllDataFiles();
-    s.archives.clear();
-    s.entries.clear();
-    s.namePool.clear();
-    s.namePool.shrink_to_fit();
-    s.entries.shrink_to_fit();
-    s.entryIndex.clear();
-    s.entryIndex.shrink_to_fit();
-    s.patchFolders.clear();
-    s.patchDiskNames.clear();
+    ClearLists();
 }
 
 int32_t OpenDataFile(const std::string& name)

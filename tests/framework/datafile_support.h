@@ -34,6 +34,20 @@ struct ArchiveOptions {
 // The bytes of an archive holding `entries`.
 std::string MakeArchive(const std::vector<ArchiveEntry>& entries, const ArchiveOptions& options = {});
 
+// An archive of filler entries for tests of a directory's size: `entries` entries with header length 10,
+// offset 0 and size 0, `bytes` bytes together (11 to 65546 each, the rest of each being a name of NUL
+// bytes), then, unless `lastName` is empty, one entry `lastName` for the archive's first 5 bytes ("DOROZ").
+// The names are left as holes and the file is extended with a hole to `fileSize`, so that a directory of
+// gigabytes takes little room on disk.
+struct FillerArchive {
+    int64_t entries = 0;
+    int64_t bytes = 0;
+    std::string lastName;
+    std::optional<int32_t> count; // forced entry count (default: the entries written)
+    uint64_t fileSize = 0;
+};
+void WriteFillerArchive(const std::string& path, const FillerArchive& archive);
+
 // Reads a data file to its end through the layer in pieces of `piece` bytes.
 std::string ReadAll(int32_t handle, int32_t piece = 4096);
 

@@ -7,6 +7,7 @@
 #include "framework/fwkUtilities.h"
 #include "support/scratch_support.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include <random>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace datafile_test;
 
@@ -604,6 +607,133 @@ TEST_F(DataFile, FullPathsAreReadFromTheDiskOnly)
     // The same patch folders still serve a relative name.
     EXPECT_EQ(Contents("rel.bmp"), "disk patch");
 }
+
+// --- What a directory may cost ---------------------------------------------------------------------------
+
+TEST_F(DataFile, ManyPatchFolderNamesInAnArchiveAreListedQuickly)
+{
+    // 300,000 patch folders named highest first, the way that made a sorted insert quadratic (over a
+    // minute), one of them twice and one also on disk: each is listed once, and the highest holding a
+    // file wins.
+    std::vector<ArchiveEntry> entries;
+    for (int number = 999999; number > 699999; --number)
+        entries.emplace_back("PATCH" + std::to_string(number) + "\\X.BMP", std::to_string(number));
+    entries.emplace_back("PATCH950000/Y.BMP", "slash entry");
+    entries.emplace_back("PATCH000001\\Y.BMP", "y 1");
+    Archive("a.gfa", entries);
+    WriteBytes(folder + "Patch950000/y.bmp", "disk y 950000");
+    const auto started = std::chrono::steady_clock::now();
+    Start();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(Contents("x.bmp"), "999999");
+    EXPECT_EQ(Contents("y.bmp"), "disk y 950000");
+}
+
+TEST_F(DataFile, ADirectoryPastItsLimitsIsRefusedWholeWithALogLine)
+{
+    std::optional<ScopedEnv> xdg(std::in_place, "XDG_DATA_HOME", ExtraFolder());
+    StartLog();
+    const std::string log = LogFilePath();
+
+    const int64_t lastBytes = 11 + 8; // a last entry with an eight-character name
+    struct Case {
+        const char* archive;
+        const char* last;
+        int64_t entries; // filler entries
+        int64_t bytes;   // filler bytes
+        bool refused;
+    };
+    const int64_t maxEntries = kMaxArchiveDirectoryEntries;
+    const int64_t maxBytes = kMaxArchiveDirectoryBytes;
+    const int64_t bigEntries = (maxBytes - lastBytes + 65545) / 65546; // as few as the bytes allow
+    const Case cases[] = {
+        {"n-at.gfa", "n-at.txt", maxEntries - 1, 11 * (maxEntries - 1), false},
+        {"n-over.gfa", "n-ov.txt", maxEntries, 11 * maxEntries, true},
+        {"b-at.gfa", "b-at.txt", bigEntries, maxBytes - lastBytes, false},
+        {"b-over.gfa", "b-ov.txt", bigEntries, maxBytes - lastBytes + 1, true},
+    };
+    for (const Case& c : cases)
+        WriteFillerArchive(folder + c.archive, {c.entries, c.bytes, c.last, {}, 0});
+    // Two billion entries claimed, then a hole of 4 GiB: 257 bytes make an empty entry there.
+    WriteFillerArchive(folder + "holes.gfa", {0, 0, "", 0x7FFFFFFF, uint64_t(4) << 30});
+    Archive("plain.gfa", {{"plain.txt", "plain"}});
+
+    const auto started = std::chrono::steady_clock::now();
+    Start();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    for (const Case& c : cases)
+        EXPECT_EQ(Contents(c.last), c.refused ? "<none>" : "DOROZ") << c.archive;
+    EXPECT_EQ(Contents("plain.txt"), "plain");
+    StopLog();
+    xdg.reset();
+
+    std::istringstream text(ReadBytes(log));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    const std::string limits = "its directory passes " + std::to_string(maxEntries) + " entries or " +
+                               std::to_string(maxBytes) + " bytes.\r";
+    const std::vector<std::string> expected = {
+        "Archive \"b-over.gfa\" skipped: " + limits,
+        "Archive \"holes.gfa\" skipped: " + limits,
+        "Archive \"n-over.gfa\" skipped: " + limits,
+    };
+    EXPECT_EQ(std::vector<std::string>(lines.end() - std::min<ptrdiff_t>(3, ptrdiff_t(lines.size())), lines.end()),
+              expected);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the address sanitizer's own reservations break under a memory limit
+namespace {
+// Starts the unit on `folder` with `spareMiB` MiB of address space to spare and exits with 0 when that
+// took under 10 s, the plain archive beside the hostile one still serves "plain.txt", nothing serves
+// "skipped.txt", and the log (when one was started) holds `logLine`.
+[[noreturn]] void StartWithLittleMemory(const std::string& folder, rlim_t spareMiB, const std::string& logLine = "")
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (spareMiB << 20);
+    const struct rlimit small {limit, limit};
+    ::setrlimit(RLIMIT_AS, &small);
+    const auto started = std::chrono::steady_clock::now();
+    StartDataFileAt(folder);
+    const bool quick = std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
+    const int32_t h = OpenDataFile("plain.txt");
+    const bool served = ReadAll(h) == "plain";
+    const bool skipped = OpenDataFile("skipped.txt") == 0;
+    const bool logged = logLine.empty() || ReadBytes(LogFilePath()).find(logLine + "\r\n") != std::string::npos;
+    std::_Exit(quick && served && skipped && logged ? 0 : 1);
+}
+} // namespace
+
+// "DOROZ", version 0, two billion entries claimed, then a hole: once 17 s and 589 MB at 4 GiB, and an
+// abort at 16 GiB.
+TEST_F(DataFile, SparseArchivesClaimingTwoBillionEntriesCostLittleTimeAndMemory)
+{
+    Archive("plain.gfa", {{"plain.txt", "plain"}});
+    for (const uint64_t size : {uint64_t(4) << 30, uint64_t(16) << 30}) {
+        SCOPED_TRACE(size);
+        WriteFillerArchive(folder + "holes.gfa", {0, 0, "", 0x7FFFFFFF, size});
+        EXPECT_EXIT(StartWithLittleMemory(folder, 64), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A directory within the limits that does not fit in the memory left is skipped the same way, and the
+// program goes on.
+TEST_F(DataFile, ADirectoryThatDoesNotFitInMemoryIsSkippedWithALogLine)
+{
+    // A fresh process: memory that earlier tests freed would still be there for the taking.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedEnv xdg("XDG_DATA_HOME", ExtraFolder());
+    StartLog();
+    Archive("plain.gfa", {{"plain.txt", "plain"}});
+    const int64_t bytes = kMaxArchiveDirectoryBytes - (11 + 11); // 32 MiB of names with "skipped.txt"
+    WriteFillerArchive(folder + "names.gfa", {(bytes + 65545) / 65546, bytes, "skipped.txt", {}, 0});
+    EXPECT_EXIT(StartWithLittleMemory(folder, 16, "Archive \"names.gfa\" skipped: its directory does not fit in memory."),
+                ::testing::ExitedWithCode(0), "");
+    StopLog();
+}
+#endif
 
 // --- The log ---------------------------------------------------------------------------------------------------
 
