@@ -7,6 +7,7 @@
 #include "performance/core/PerformanceFile.h"
 #include "support/other_process.h"
 #include "support/scratch_support.h"
+#include "support/unprivileged.h"
 
 #include <chrono>
 #include <fstream>
@@ -588,15 +589,15 @@ TEST(PerformanceRewrite, ReadOnlyFolderLeavesTheOldFileWhole)
     ScratchFolder folder;
     std::vector<quizHistory> quizzes;
     AddAttempt(quizzes, "a", "d", 1, 0);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
-    const std::string path = folder.file("performance.dat");
-    const std::string old = Record("b", "d", "1", "1");
-    WriteBytes(path, old);
-    ::chmod(folder.path().c_str(), 0555);
-    EXPECT_FALSE(RewritePerformanceFile(path, quizzes, ""));
-    ::chmod(folder.path().c_str(), 0755);
-    EXPECT_EQ(ReadBytes(path), old);
+    RunUnprivileged({folder.path()}, [&] {
+        const std::string path = folder.file("performance.dat");
+        const std::string old = Record("b", "d", "1", "1");
+        WriteBytes(path, old);
+        ::chmod(folder.path().c_str(), 0555);
+        EXPECT_FALSE(RewritePerformanceFile(path, quizzes, ""));
+        ::chmod(folder.path().c_str(), 0755);
+        EXPECT_EQ(ReadBytes(path), old);
+    });
 }
 
 TEST(PerformanceRewrite, HistoryBehindALinkKeepsTheLink)
