@@ -37,11 +37,15 @@ class ImageList {
 public:
     ImageList() = default;
     ~ImageList();
-    ImageList(ImageList&& other) noexcept : first_(std::exchange(other.first_, nullptr)) {}
+    ImageList(ImageList&& other) noexcept
+        : first_(std::exchange(other.first_, nullptr)), last_(std::exchange(other.last_, nullptr))
+    {
+    }
     ImageList(const ImageList& other);
     ImageList& operator=(ImageList other) noexcept
     {
         std::swap(first_, other.first_);
+        std::swap(last_, other.last_);
         return *this;
     }
 
@@ -56,6 +60,7 @@ private:
     friend imageData* NewImageFrame(ImageList& list);
     friend void FreeImage(ImageList& list);
     imageData* first_ = nullptr;
+    imageData* last_ = nullptr; // where appending starts, so a list of many frames grows in linear time
 };
 
 class ImageReader;

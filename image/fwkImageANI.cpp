@@ -1,7 +1,6 @@
 // Animated cursors (".ANI"): the pictures of every "icon" chunk become records of the list, the first
 // one in the list's first record.
 #include <cstdint>
-#include <string_view>
 
 #include "framework/fwkText.h"
 #include "image/fwkImageBMP.h"
@@ -11,9 +10,20 @@ namespace {
 
 constexpr uint32_t kAniTransparent = 0x01000000u;
 
-bool SameId(const uint8_t* id, const char* text)
+// A chunk or list identifier in upper case, as one number: the chunk walk compares it with a handful
+// of known identifiers per chunk, and files of millions of empty chunks must cost no more than reading.
+uint32_t UpperId(const uint8_t* id)
 {
-    return EqualsIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(id), 4), text);
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | uint8_t(UpperAscii(char(id[i])));
+    return value;
+}
+
+constexpr uint32_t Id(const char (&text)[5])
+{
+    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
+           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
 }
 
 enum class ChunkResult { Done, Fault };
@@ -61,7 +71,7 @@ void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
     int64_t allPixels = ListPixelCount(list.first());
 
     uint8_t riff[8];
-    if (!reader.readExact(riff, 8) || !SameId(riff, "RIFF")) {
+    if (!reader.readExact(riff, 8) || UpperId(riff) != Id("RIFF")) {
         MarkError(caller, allPixels);
         return;
     }
@@ -70,10 +80,11 @@ void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
     // A flat walk: a list is entered by reading on inside it, so nested or looping lists cannot recurse,
     // and every step moves forward.
     for (;;) {
-        uint8_t id[4];
-        if (!reader.readExact(id, 4))
+        uint8_t idBytes[4];
+        if (!reader.readExact(idBytes, 4))
             break;
-        if (SameId(id, "ACON") || SameId(id, "FRAM") || SameId(id, "INFO"))
+        const uint32_t id = UpperId(idBytes);
+        if (id == Id("ACON") || id == Id("FRAM") || id == Id("INFO"))
             continue; // list and form types carry no size
         uint8_t sizeBytes[4];
         if (!reader.readExact(sizeBytes, 4))
@@ -82,9 +93,9 @@ void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
         if (size < 0 || reader.position() + size > fileSize)
             break;
         const int64_t chunkEnd = reader.position() + size + (size & 1);
-        if (SameId(id, "LIST"))
+        if (id == Id("LIST"))
             continue;
-        if (SameId(id, "ICON")) {
+        if (id == Id("ICON")) {
             ++iconChunks;
             imageData& record = iconChunks == 1 ? caller : *NewImageFrame(list);
             record.frameNumber = iconChunks;
