@@ -30,6 +30,9 @@ struct imageData {
 
 // The largest picture (or list of pictures from one file) a decoder may allocate: 2^27 pixels.
 inline constexpr int64_t kMaxImagePixels = int64_t(1) << 27;
+// The most records a list of pictures from one file may hold: as many as an icon directory can name.
+// Each record weighs over a kilobyte even when empty, so a file of millions of tiny frames stops here.
+inline constexpr int64_t kMaxImageRecords = 65536;
 
 // The pictures of one file, linked through next and prev from the first record on. The list owns the
 // records: they go with it, or with FreeImage. A copy holds copies of the records, never the same ones.

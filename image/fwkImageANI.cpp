@@ -26,11 +26,22 @@ constexpr uint32_t Id(const char (&text)[5])
            (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
 }
 
-enum class ChunkResult { Done, Fault };
+enum class ChunkResult { Done, Fault, ListFull };
+
+// A record appended to the list, or null when the list already holds as many records as one file may
+// give (records counts them).
+imageData* AppendFrame(ImageList& list, int64_t& records)
+{
+    if (records >= kMaxImageRecords)
+        return nullptr;
+    ++records;
+    return NewImageFrame(list);
+}
 
 // The icon file inside an ANI "icon" chunk: its pictures are read one after another, without the
 // directory's offsets. The chunk's own record receives the first picture; further pictures are appended.
-ChunkResult DecodeIconChunk(ImageReader& reader, ImageList& list, imageData& chunkRecord, int64_t& allPixels)
+ChunkResult DecodeIconChunk(ImageReader& reader, ImageList& list, imageData& chunkRecord, int64_t& allPixels,
+                            int64_t& records)
 {
     uint8_t directory[6];
     if (!reader.readExact(directory, 6)) {
@@ -43,7 +54,10 @@ ChunkResult DecodeIconChunk(ImageReader& reader, ImageList& list, imageData& chu
         return ChunkResult::Fault;
     }
     for (int i = 0; i < pictures; ++i) {
-        imageData& record = i == 0 ? chunkRecord : *NewImageFrame(list);
+        imageData* const appended = i == 0 ? &chunkRecord : AppendFrame(list, records);
+        if (!appended)
+            return ChunkResult::ListFull;
+        imageData& record = *appended;
         uint8_t header[40];
         if (!reader.readExact(header, 40)) {
             MarkError(record, allPixels);
@@ -69,6 +83,9 @@ void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
 {
     imageData& caller = *list;
     int64_t allPixels = ListPixelCount(list.first());
+    int64_t records = 0;
+    for (const imageData* r = list.first(); r; r = r->next)
+        ++records;
 
     uint8_t riff[8];
     if (!reader.readExact(riff, 8) || UpperId(riff) != Id("RIFF")) {
@@ -97,9 +114,11 @@ void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
             continue;
         if (id == Id("ICON")) {
             ++iconChunks;
-            imageData& record = iconChunks == 1 ? caller : *NewImageFrame(list);
-            record.frameNumber = iconChunks;
-            if (DecodeIconChunk(reader, list, record, allPixels) == ChunkResult::Fault)
+            imageData* const record = iconChunks == 1 ? &caller : AppendFrame(list, records);
+            if (!record)
+                return; // the list is full: the walk ends as at the end of the file
+            record->frameNumber = iconChunks;
+            if (DecodeIconChunk(reader, list, *record, allPixels, records) != ChunkResult::Done)
                 return;
             // Drop what is left of the chunk; pictures that ran past its end leave nothing to drop.
             if (reader.position() < chunkEnd && !reader.skip(chunkEnd - reader.position()))

@@ -60,7 +60,9 @@ TEST(HostileSize, LargeFilesOfEmptyStructuresDecodeInLinearTime)
     }
 }
 
-TEST(HostileSize, ManyFramesAreCollectedAndCopiedInLinearTime)
+// Frames beyond what a list may hold end the walk, as the end of the file would: a file of millions of
+// empty frames must not take gigabytes.
+TEST(HostileSize, ManyFramesAreCollectedAndCopiedInLinearTimeUpToTheListsLimit)
 {
     ImageUnitsScope units;
     PictureFolder folder;
@@ -68,10 +70,11 @@ TEST(HostileSize, ManyFramesAreCollectedAndCopiedInLinearTime)
     IconPicture empty;
     empty.depth = 24;
     const Bytes icon = Chunk("icon", MakeIco({MakeIconDib(empty)}, 2));
-    constexpr int kFrames = 100000;
+    constexpr int kFrames = int(kMaxImageRecords);
+    constexpr int kChunks = kFrames + 1000;
     Bytes body;
-    body.reserve(icon.size() * kFrames);
-    for (int i = 0; i < kFrames; ++i)
+    body.reserve(icon.size() * kChunks);
+    for (int i = 0; i < kChunks; ++i)
         body.insert(body.end(), icon.begin(), icon.end());
     const std::string path = folder.write("frames.ani", MakeAni({body}));
 
@@ -91,6 +94,26 @@ TEST(HostileSize, ManyFramesAreCollectedAndCopiedInLinearTime)
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->frameNumber, kFrames);
     EXPECT_EQ(decoded.count(), kFrames);
+}
+
+TEST(HostileSize, AChunkOfManyPicturesStopsAtTheListsLimit)
+{
+    ImageUnitsScope units;
+    PictureFolder folder;
+    IconPicture empty;
+    empty.depth = 24;
+    const Bytes picture = MakeIconDib(empty);
+    // Two records from the first chunk, then a chunk of 65,535 pictures: the last one finds no room.
+    std::vector<Bytes> pictures(65535, picture);
+    const std::string path = folder.write(
+        "full.ani", MakeAni({Chunk("icon", MakeIco({picture, picture}, 2)), Chunk("icon", MakeIco(pictures, 2))}));
+    const DecodedList decoded(path);
+    EXPECT_EQ(decoded.count(), int(kMaxImageRecords));
+    const imageData& last = decoded.at(int(kMaxImageRecords) - 1);
+    EXPECT_TRUE(last.loaded);
+    EXPECT_FALSE(last.invalid);
+    EXPECT_EQ(last.frameNumber, 1);
+    EXPECT_EQ(decoded.at(2).frameNumber, 2);
 }
 
 } // namespace
