@@ -10,18 +10,26 @@
 // list) and is compared with a copy into memory already in use, which leaves the decoder's own work.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
 #include "PictureFileBytes.h"
+#include "framework/fwkDataFile.h"
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageBMP.h"
+#include "image/fwkImageGIF.h"
+#include "image/fwkImageJPG.h"
 #include "image/fwkImagePCXTGA.h"
 
 namespace {
@@ -236,6 +244,132 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(count) * state.iterations());
 }
 
+// Files made to cost time: 64 MB of structures that each say almost nothing (empty chunks of an animated
+// cursor, a JPEG marker scan that meets no marker, GIF extensions of one-byte sub-blocks), and an icon
+// whose 65,535 pictures lie at two places far apart. Each is decoded from disk through LoadImage, as the
+// question window does, against reading the same file through the data file layer in 1 MB pieces; the
+// counter "vs_read" is the decode time divided by the reading time.
+class HostileFolder {
+public:
+    HostileFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-hostile-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        path_ = pattern + '/';
+        StartDataFileAt(path_);
+        StartImageJPG();
+        StartImageGIF();
+        StartImage();
+    }
+    ~HostileFolder()
+    {
+        StopDataFile();
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    // Writes head, then tail repeated up to size bytes (zero bytes, left as a hole, when tail is empty).
+    std::string write(const std::string& name, const Bytes& head, const Bytes& tail, int64_t size) const
+    {
+        const std::string file = path_ + name;
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        if (!out)
+            std::abort();
+        std::fwrite(head.data(), 1, head.size(), out);
+        int64_t written = int64_t(head.size());
+        if (!tail.empty()) {
+            Bytes piece;
+            while (piece.size() < (size_t(1) << 20))
+                piece.insert(piece.end(), tail.begin(), tail.end());
+            while (written + int64_t(piece.size()) <= size)
+                written += int64_t(std::fwrite(piece.data(), 1, piece.size(), out));
+        }
+        std::fclose(out);
+        if (::truncate(file.c_str(), off_t(std::max(size, written))) != 0)
+            std::abort();
+        return file;
+    }
+
+private:
+    std::string path_;
+};
+
+HostileFolder& TheHostileFolder()
+{
+    static HostileFolder folder;
+    return folder;
+}
+
+constexpr int64_t kHostileSize = int64_t(64) << 20;
+
+void ReadThroughDataFile(const std::string& file, Bytes& piece)
+{
+    const int32_t handle = OpenDataFile(file);
+    while (ReadDataFileBytes(handle, piece.data(), int32_t(piece.size())) > 0)
+        benchmark::DoNotOptimize(piece.data());
+    CloseDataFile(handle);
+}
+
+void HostileBench(benchmark::State& state, const std::string& file)
+{
+    Bytes piece(size_t(1) << 20);
+    TimeAgainstReference(
+        state, "vs_read",
+        [&] {
+            ImageList list;
+            LoadImage(file, list);
+            benchmark::DoNotOptimize(list.first());
+        },
+        [&] { ReadThroughDataFile(file, piece); });
+    state.SetBytesProcessed(int64_t(std::filesystem::file_size(file)) * state.iterations());
+}
+
+void BM_Hostile_AniEmptyChunks(benchmark::State& state)
+{
+    Bytes head{'R', 'I', 'F', 'F'};
+    Put32(head, 0x7FFFFFF0u);
+    head.insert(head.end(), {'A', 'C', 'O', 'N'});
+    HostileBench(state, TheHostileFolder().write("chunks.ani", head, {}, kHostileSize));
+}
+
+void BM_Hostile_JpegWithoutMarkers(benchmark::State& state)
+{
+    HostileBench(state, TheHostileFolder().write("markers.jpg", {0xFF, 0xD8}, {}, kHostileSize));
+}
+
+void BM_Hostile_GifExtensionRun(benchmark::State& state)
+{
+    Bytes head{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, '!', 0xFE};
+    HostileBench(state, TheHostileFolder().write("extensions.gif", head, {1, 'x'}, kHostileSize));
+}
+
+void BM_Hostile_IconScatteredPictures(benchmark::State& state)
+{
+    // An empty 24-bit picture at the end of the directory and another one 32 MB on; the entries
+    // alternate between them.
+    Bytes picture;
+    Put32(picture, 40);
+    for (int i = 0; i < 2; ++i)
+        Put32(picture, 0);
+    Put16(picture, 1);
+    Put16(picture, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(picture, 0);
+    constexpr uint32_t kPictures = 65535;
+    const uint32_t near = 6 + kPictures * 16;
+    const uint32_t far = uint32_t(kHostileSize / 2);
+    Bytes head{0, 0, 1, 0};
+    Put16(head, kPictures);
+    for (uint32_t i = 0; i < kPictures; ++i) {
+        head.resize(head.size() + 12, 0);
+        Put32(head, i % 2 ? far : near);
+    }
+    head.insert(head.end(), picture.begin(), picture.end());
+    head.resize(far, 0);
+    head.insert(head.end(), picture.begin(), picture.end());
+    HostileBench(state, TheHostileFolder().write("scattered.ico", head, {}, kHostileSize));
+}
+
 BENCHMARK(BM_Fresh_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Fresh_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Fresh_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -244,6 +378,10 @@ BENCHMARK(BM_Reused_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseManualTime()
 BENCHMARK(BM_Reused_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Reused_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Reused_DecodePcx24)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Hostile_AniEmptyChunks)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Hostile_JpegWithoutMarkers)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Hostile_GifExtensionRun)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Hostile_IconScatteredPictures)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Memcpy)->Arg(int64_t(kWidth) * kHeight * 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -3,11 +3,17 @@
 // and the checked pixel-count helper. Every read that fails sets ok() to false and yields 0, so a short
 // file ends in the decoder's own error handling, never in stray bytes. Positions past the end are
 // allowed, as with a data file: reads there simply return nothing.
+//
+// Over a data file the reader keeps a window of the bytes it fetched last: reads and seeks inside it
+// cost no call into the data file layer, seeks elsewhere are only noted until the next read, and the
+// window grows while reading goes on in order, so a file made of tiny records or skips costs memory
+// speed, and a file read at scattered places costs one small fetch per place.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,19 +66,30 @@ public:
     // Reads up to count bytes; returns how many arrived (short at the end of the data).
     int32_t readSome(void* buffer, int32_t count)
     {
-        int32_t got = 0;
+        if (count <= 0)
+            return 0;
         if (handle_ > 0) {
-            got = ReadDataFileBytes(handle_, buffer, count);
-        } else if (count > 0 && position_ < size_) {
+            // The common case: the window holds all of it.
+            if (position_ >= windowStart_ && position_ + count <= windowEnd_) {
+                std::memcpy(buffer, window_.get() + (position_ - windowStart_), size_t(count));
+                position_ += count;
+                return count;
+            }
+            return readFromFile(static_cast<uint8_t*>(buffer), count);
+        }
+        int32_t got = 0;
+        if (position_ < size_) {
             got = int32_t(std::min<int64_t>(count, size_ - position_));
             std::memcpy(buffer, bytes_ + position_, size_t(got));
         }
         position_ += got;
         return got;
     }
+    // Any position from 0 on, including past the end; over a data file the move is made by the next
+    // read that needs bytes from outside the window.
     bool seek(int32_t position)
     {
-        if (position < 0 || (handle_ > 0 && !SeekDataFile(handle_, position)))
+        if (position < 0)
             return ok_ = false;
         position_ = position;
         return true;
@@ -98,8 +115,8 @@ public:
     {
         return position >= 0 && count >= 0 && position + count <= int64_t(size());
     }
-    bool eof() const { return handle_ > 0 ? DataFileEof(handle_) : position_ >= size_; }
-    int32_t size() const { return handle_ > 0 ? DataFileSize(handle_) : size_; }
+    bool eof() const { return position_ >= size_; }
+    int32_t size() const { return size_; }
 
     uint8_t u8()
     {
@@ -135,13 +152,30 @@ public:
     }
 
 private:
-    explicit ImageReader(int32_t handle) : handle_(handle) {}
+    // A data file is taken as it is when the reader starts: its size does not change while a picture
+    // is decoded.
+    explicit ImageReader(int32_t handle) : size_(DataFileSize(handle)), handle_(handle) {}
+
+    // readSome over a data file when the window does not hold all of the bytes.
+    int32_t readFromFile(uint8_t* out, int32_t count);
+    // Reads up to count bytes at position at from the data file into out.
+    int32_t fetch(uint8_t* out, int64_t at, int32_t count);
 
     const uint8_t* bytes_ = nullptr;
     int32_t size_ = 0;
     int32_t handle_ = 0; // above 0: the data file read from, otherwise the span
     bool ok_ = true;
     int64_t position_ = 0;
+
+    // Over a data file: the window of fetched bytes, where the data file layer stands, how many bytes
+    // the next fetch asks for, and where the data turned out to end (a damaged archive can hold fewer
+    // bytes than its directory claims).
+    std::unique_ptr<uint8_t[]> window_;
+    int64_t windowStart_ = 0;
+    int64_t windowEnd_ = 0;
+    int64_t filePosition_ = 0;
+    int32_t fetchSize_ = 0;
+    int64_t dataEnd_ = INT32_MAX;
 };
 
 // A window onto a stream of run-length data, fetched from the reader in large blocks so a decoder's

@@ -122,12 +122,13 @@ imageData* NewImageFrame(ImageList& list)
     if (!list.first_) {
         list.first_ = record;
     } else {
-        imageData* last = list.first_;
+        imageData* last = list.last_ ? list.last_ : list.first_;
         while (last->next)
             last = last->next;
         last->next = record;
         record->prev = last;
     }
+    list.last_ = record;
     return record;
 }
 
@@ -138,6 +139,7 @@ void FreeImage(ImageList& list)
         list.first_ = first->next;
         delete first;
     }
+    list.last_ = nullptr;
 }
 
 void SetErrorImage(imageData* record)

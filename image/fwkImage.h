@@ -30,6 +30,9 @@ struct imageData {
 
 // The largest picture (or list of pictures from one file) a decoder may allocate: 2^27 pixels.
 inline constexpr int64_t kMaxImagePixels = int64_t(1) << 27;
+// The most records a list of pictures from one file may hold: as many as an icon directory can name.
+// Each record weighs over a kilobyte even when empty, so a file of millions of tiny frames stops here.
+inline constexpr int64_t kMaxImageRecords = 65536;
 
 // The pictures of one file, linked through next and prev from the first record on. The list owns the
 // records: they go with it, or with FreeImage. A copy holds copies of the records, never the same ones.
@@ -37,11 +40,15 @@ class ImageList {
 public:
     ImageList() = default;
     ~ImageList();
-    ImageList(ImageList&& other) noexcept : first_(std::exchange(other.first_, nullptr)) {}
+    ImageList(ImageList&& other) noexcept
+        : first_(std::exchange(other.first_, nullptr)), last_(std::exchange(other.last_, nullptr))
+    {
+    }
     ImageList(const ImageList& other);
     ImageList& operator=(ImageList other) noexcept
     {
         std::swap(first_, other.first_);
+        std::swap(last_, other.last_);
         return *this;
     }
 
@@ -56,6 +63,7 @@ private:
     friend imageData* NewImageFrame(ImageList& list);
     friend void FreeImage(ImageList& list);
     imageData* first_ = nullptr;
+    imageData* last_ = nullptr; // where appending starts, so a list of many frames grows in linear time
 };
 
 class ImageReader;

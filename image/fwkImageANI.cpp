@@ -1,7 +1,6 @@
 // Animated cursors (".ANI"): the pictures of every "icon" chunk become records of the list, the first
 // one in the list's first record.
 #include <cstdint>
-#include <string_view>
 
 #include "framework/fwkText.h"
 #include "image/fwkImageBMP.h"
@@ -11,16 +10,38 @@ namespace {
 
 constexpr uint32_t kAniTransparent = 0x01000000u;
 
-bool SameId(const uint8_t* id, const char* text)
+// A chunk or list identifier in upper case, as one number: the chunk walk compares it with a handful
+// of known identifiers per chunk, and files of millions of empty chunks must cost no more than reading.
+uint32_t UpperId(const uint8_t* id)
 {
-    return EqualsIgnoringAsciiCase(std::string_view(reinterpret_cast<const char*>(id), 4), text);
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | uint8_t(UpperAscii(char(id[i])));
+    return value;
 }
 
-enum class ChunkResult { Done, Fault };
+constexpr uint32_t Id(const char (&text)[5])
+{
+    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
+           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+}
+
+enum class ChunkResult { Done, Fault, ListFull };
+
+// A record appended to the list, or null when the list already holds as many records as one file may
+// give (records counts them).
+imageData* AppendFrame(ImageList& list, int64_t& records)
+{
+    if (records >= kMaxImageRecords)
+        return nullptr;
+    ++records;
+    return NewImageFrame(list);
+}
 
 // The icon file inside an ANI "icon" chunk: its pictures are read one after another, without the
 // directory's offsets. The chunk's own record receives the first picture; further pictures are appended.
-ChunkResult DecodeIconChunk(ImageReader& reader, ImageList& list, imageData& chunkRecord, int64_t& allPixels)
+ChunkResult DecodeIconChunk(ImageReader& reader, ImageList& list, imageData& chunkRecord, int64_t& allPixels,
+                            int64_t& records)
 {
     uint8_t directory[6];
     if (!reader.readExact(directory, 6)) {
@@ -33,7 +54,10 @@ ChunkResult DecodeIconChunk(ImageReader& reader, ImageList& list, imageData& chu
         return ChunkResult::Fault;
     }
     for (int i = 0; i < pictures; ++i) {
-        imageData& record = i == 0 ? chunkRecord : *NewImageFrame(list);
+        imageData* const appended = i == 0 ? &chunkRecord : AppendFrame(list, records);
+        if (!appended)
+            return ChunkResult::ListFull;
+        imageData& record = *appended;
         uint8_t header[40];
         if (!reader.readExact(header, 40)) {
             MarkError(record, allPixels);
@@ -59,9 +83,12 @@ void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
 {
     imageData& caller = *list;
     int64_t allPixels = ListPixelCount(list.first());
+    int64_t records = 0;
+    for (const imageData* r = list.first(); r; r = r->next)
+        ++records;
 
     uint8_t riff[8];
-    if (!reader.readExact(riff, 8) || !SameId(riff, "RIFF")) {
+    if (!reader.readExact(riff, 8) || UpperId(riff) != Id("RIFF")) {
         MarkError(caller, allPixels);
         return;
     }
@@ -70,10 +97,11 @@ void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
     // A flat walk: a list is entered by reading on inside it, so nested or looping lists cannot recurse,
     // and every step moves forward.
     for (;;) {
-        uint8_t id[4];
-        if (!reader.readExact(id, 4))
+        uint8_t idBytes[4];
+        if (!reader.readExact(idBytes, 4))
             break;
-        if (SameId(id, "ACON") || SameId(id, "FRAM") || SameId(id, "INFO"))
+        const uint32_t id = UpperId(idBytes);
+        if (id == Id("ACON") || id == Id("FRAM") || id == Id("INFO"))
             continue; // list and form types carry no size
         uint8_t sizeBytes[4];
         if (!reader.readExact(sizeBytes, 4))
@@ -82,13 +110,15 @@ void DecodeANI(ImageReader& reader, ImageList& list, int32_t, int32_t)
         if (size < 0 || reader.position() + size > fileSize)
             break;
         const int64_t chunkEnd = reader.position() + size + (size & 1);
-        if (SameId(id, "LIST"))
+        if (id == Id("LIST"))
             continue;
-        if (SameId(id, "ICON")) {
+        if (id == Id("ICON")) {
             ++iconChunks;
-            imageData& record = iconChunks == 1 ? caller : *NewImageFrame(list);
-            record.frameNumber = iconChunks;
-            if (DecodeIconChunk(reader, list, record, allPixels) == ChunkResult::Fault)
+            imageData* const record = iconChunks == 1 ? &caller : AppendFrame(list, records);
+            if (!record)
+                return; // the list is full: the walk ends as at the end of the file
+            record->frameNumber = iconChunks;
+            if (DecodeIconChunk(reader, list, *record, allPixels, records) != ChunkResult::Done)
                 return;
             // Drop what is left of the chunk; pictures that ran past its end leave nothing to drop.
             if (reader.position() < chunkEnd && !reader.skip(chunkEnd - reader.position()))

@@ -48,6 +48,42 @@ TEST(ImageReader, ASpanReadsLikeADataFileOfTheSameBytes)
     CloseDataFile(handle);
 }
 
+// Mostly small reads in order, with skips and seeks back now and then: the reader's window over the
+// data file grows, moves and is reused, and must always hand out the file's own bytes.
+TEST(ImageReader, SmallReadsAcrossALargeFileReadLikeItsBytes)
+{
+    ImageUnitsScope units;
+    PictureFolder folder;
+    std::mt19937 random(7);
+    Bytes content(3 << 20);
+    for (uint8_t& b : content)
+        b = uint8_t(random());
+    const int32_t handle = OpenDataFile(folder.write("large.bin", content));
+    ASSERT_GT(handle, 0);
+    ImageReader file = ImageReader::overDataFile(handle);
+    ImageReader span(content);
+    std::vector<uint8_t> a(300000), b(300000);
+    for (int step = 0; step < 200000 && !span.eof(); ++step) {
+        const int kind = int(random() % 1000);
+        if (kind == 0) {
+            const int64_t to = span.position() - int64_t(random() % 400000); // back, maybe before the window
+            ASSERT_EQ(span.seekTo(to), file.seekTo(to)) << step;
+        } else if (kind < 5) {
+            const int64_t by = int64_t(random() % 100000);
+            ASSERT_EQ(span.skip(by), file.skip(by)) << step;
+        } else {
+            const int32_t count = kind < 8 ? int32_t(random() % 300000) : int32_t(random() % 40);
+            const int32_t got = span.readSome(a.data(), count);
+            ASSERT_EQ(got, file.readSome(b.data(), count)) << step;
+            ASSERT_TRUE(std::equal(a.begin(), a.begin() + got, b.begin())) << step;
+        }
+        ASSERT_EQ(span.position(), file.position()) << step;
+        ASSERT_EQ(span.eof(), file.eof()) << step;
+    }
+    EXPECT_TRUE(file.eof());
+    CloseDataFile(handle);
+}
+
 TEST(ImageReader, ShortReadsYieldZeroAndAreRemembered)
 {
     const Bytes bytes{0x12, 0x34, 0x56};
