@@ -38,7 +38,9 @@ public:
     explicit ReplaceWatch(const QString& path) : name_(QFileInfo(path).fileName().toUtf8())
     {
         if (fd_ >= 0)
-            inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MOVED_TO);
+            // The temporary file's move keeps equal replacements from merging into one event.
+            inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              IN_MOVED_FROM | IN_MOVED_TO);
     }
     ~ReplaceWatch() { ::close(fd_); }
     ReplaceWatch(const ReplaceWatch&) = delete;
@@ -52,7 +54,7 @@ public:
         for (ssize_t length; (length = ::read(fd_, buffer, sizeof buffer)) > 0;)
             for (ssize_t at = 0; at < length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && name_ == event->name)
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && name_ == event->name)
                     ++count_;
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
