@@ -120,7 +120,8 @@ void SaveHistory() { SaveHistoryTo("File History", "File"); }
 
 void LoadHistoryFrom(const std::string& section, const std::string& prefix)
 {
-    historyList = readList(prefix, [&](const std::string& key) { return ReadIniString(section, key, ""); });
+    historyList =
+        readList(prefix, [&](const std::string& key) { return ReadIniString(section, key, ""); });
     historyChanges.clear();
     RefreshHistoryMenu();
 }

@@ -224,7 +224,8 @@ std::string SetValues(std::string_view content, std::string_view sectionText, co
         added += value.key.size() + value.value.size() + 3;
     std::string result;
     result.reserve(content.size() + section.size() + added + 8);
-    const bool anyAbsent = std::any_of(keys.begin(), keys.end(), [](const KeyLine& key) { return !key.found(); });
+    const bool anyAbsent =
+        std::any_of(keys.begin(), keys.end(), [](const KeyLine& key) { return !key.found(); });
     const auto appendAbsentKeys = [&] {
         for (size_t i = 0; i < keys.size(); ++i)
             if (!keys[i].found())
@@ -236,7 +237,8 @@ std::string SetValues(std::string_view content, std::string_view sectionText, co
     bool lastLineBlank = true;
     bool lastLineEnded = true;
     forEachLine(content, [&](std::string_view text, size_t start, std::string_view lineEnd) {
-        const auto rewritten = std::find_if(keys.begin(), keys.end(), [&](const KeyLine& key) { return key.start == start; });
+        const auto rewritten =
+            std::find_if(keys.begin(), keys.end(), [&](const KeyLine& key) { return key.start == start; });
         if (rewritten != keys.end()) {
             result.append(rewritten->name).append("=").append(clean[size_t(rewritten - keys.begin())].value);
             result.append("\r\n");
@@ -323,9 +325,11 @@ void UpdateIniSection(const std::string& section, const std::function<IniValues(
     if (!old)
         refuseWrite(); // never replace a file whose settings could not be read
     // The change sees what a reading would: the shipped settings until the user's own file exists.
-    const std::string shipped = exists(settingsPath) ? std::string() : readFile(readPath()).value_or("");
-    const std::string_view stored = exists(settingsPath) ? std::string_view(*old) : std::string_view(shipped);
-    const IniValues values = change([&](const std::string& key) { return IniText::FindValue(stored, section, key); });
+    const bool ownFile = exists(settingsPath);
+    const std::string shipped = ownFile ? std::string() : readFile(readPath()).value_or("");
+    const std::string_view stored = ownFile ? std::string_view(*old) : std::string_view(shipped);
+    const IniValues values =
+        change([&](const std::string& key) { return IniText::FindValue(stored, section, key); });
     if (values.empty())
         return;
     for (const auto& value : values)

@@ -42,7 +42,8 @@ using IniLookup = std::function<std::optional<std::string>(const std::string& ke
 // Reads the section and writes what change makes of it in one step under the settings lock, so that no
 // other instance writes between this reading and this writing. Nothing is written when change returns no
 // values. Refused like WriteIniString.
-void UpdateIniSection(const std::string& section, const std::function<IniValues(const IniLookup& stored)>& change);
+void UpdateIniSection(const std::string& section,
+                      const std::function<IniValues(const IniLookup& stored)>& change);
 
 // The text rules beneath the file operations, on the whole file's bytes.
 namespace IniText {

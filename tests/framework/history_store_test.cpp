@@ -102,7 +102,8 @@ TEST_F(HistoryStore, SavingReadsTheListUnderTheSettingsLock)
         self.tell();
         // Slow, so that a save reading without the lock would read the old list.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return lock.held() && ReplaceFile(userFile(), "[File History]\r\nFile1=/Y.zeb\r\nFile2=/A.zeb\r\n") ? 0 : 1;
+        const std::string othersList = "[File History]\r\nFile1=/Y.zeb\r\nFile2=/A.zeb\r\n";
+        return lock.held() && ReplaceFile(userFile(), othersList) ? 0 : 1;
     });
     ASSERT_TRUE(other.await());
     SaveHistory();
