@@ -1,5 +1,6 @@
 #include "framework/fwkHistory.h"
 
+#include <optional>
 #include <vector>
 
 #include "framework/fwkIni.h"
@@ -7,16 +8,99 @@
 #include "framework/fwkUtilities.h"
 
 namespace {
-std::vector<historyInfo> historyList;
+using HistoryList = std::vector<historyInfo>;
+
+// What this window did to the list since it was loaded or saved, in order: saving does the same again on
+// the list stored meanwhile, so that what another running copy saved is kept.
+struct HistoryChange {
+    enum Kind { Add, Remove } kind;
+    std::string path;
+};
+
+HistoryList historyList;
+std::vector<HistoryChange> historyChanges;
 std::vector<HistorySlotUpdate> historyMenuItems;
 std::function<void(bool)> historySeparator;
 
 int32_t slotCount() { return int32_t(historyMenuItems.size()); }
+
+int32_t find(const HistoryList& list, const std::string& path)
+{
+    const std::string wanted = UpperCaseAscii(path);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (UpperCaseAscii(list[i].path) == wanted)
+            return int32_t(i);
+    return -1;
+}
+
+// A new file comes first and the last entry of a full list falls off; a listed one changes places with the
+// first entry. Whether the list changed.
+bool add(HistoryList& list, const std::string& path)
+{
+    const int32_t k = find(list, path);
+    if (k == -1) {
+        if (slotCount() == 0)
+            return false;
+        if (int32_t(list.size()) >= slotCount())
+            list.pop_back();
+        list.insert(list.begin(), {GetHistoryDisplayName(path), path});
+        return true;
+    }
+    if (k > 0) {
+        std::swap(list[0], list[size_t(k)]);
+        return true;
+    }
+    return false;
+}
+
+bool remove(HistoryList& list, const std::string& path)
+{
+    const int32_t k = find(list, path);
+    if (k == -1)
+        return false;
+    list.erase(list.begin() + k);
+    return true;
+}
+
+// Loading stops at the first missing or empty key, and at the number of slots.
+HistoryList readList(const std::string& prefix, const IniLookup& stored)
+{
+    HistoryList list;
+    std::string value = stored(prefix + "1").value_or("");
+    while (!value.empty() && int32_t(list.size()) < slotCount()) {
+        list.push_back({GetHistoryDisplayName(value), value});
+        value = stored(prefix + std::to_string(list.size() + 1)).value_or("");
+    }
+    return list;
+}
+
+// A path is stored only when reading the settings gives it back unchanged: a line break would end its line
+// and blanks around it are trimmed away, and either would make it another file's name.
+bool storable(const std::string& path)
+{
+    return !path.empty() && IniText::FindValue(IniText::SetValue("", "H", "k", path), "H", "k") == path;
+}
+
+// This window's changes made again on the stored list; leaving out what cannot be stored keeps a stored
+// entry from falling off for it.
+HistoryList withChanges(HistoryList list, bool storedOnly)
+{
+    for (const HistoryChange& change : historyChanges) {
+        if (storedOnly && !storable(change.path))
+            continue;
+        if (change.kind == HistoryChange::Add)
+            add(list, change.path);
+        else
+            remove(list, change.path);
+    }
+    return list;
+}
 } // namespace
 
 void StartHistory()
 {
     historyList.clear();
+    historyChanges.clear();
     historyMenuItems.clear();
     historySeparator = nullptr;
 }
@@ -36,61 +120,52 @@ void SaveHistory() { SaveHistoryTo("File History", "File"); }
 
 void LoadHistoryFrom(const std::string& section, const std::string& prefix)
 {
-    historyList.clear();
-    std::string value = ReadIniString(section, prefix + "1", "");
-    while (!value.empty() && int32_t(historyList.size()) < slotCount()) {
-        historyList.push_back({GetHistoryDisplayName(value), value});
-        value = ReadIniString(section, prefix + std::to_string(historyList.size() + 1), "");
-    }
+    historyList =
+        readList(prefix, [&](const std::string& key) { return ReadIniString(section, key, ""); });
+    historyChanges.clear();
     RefreshHistoryMenu();
 }
 
 void SaveHistoryTo(const std::string& section, const std::string& prefix)
 {
-    for (size_t i = 0; i < historyList.size(); ++i)
-        WriteIniString(section, prefix + std::to_string(i + 1), historyList[i].path);
-    // Keys left from a longer list would be loaded again next time; loading stops at the first empty one.
-    for (int32_t i = int32_t(historyList.size()) + 1; i <= slotCount(); ++i) {
-        const std::string key = prefix + std::to_string(i);
-        if (!ReadIniString(section, key, "").empty())
-            WriteIniString(section, key, "");
-    }
+    HistoryList merged;
+    UpdateIniSection(section, [&](const IniLookup& stored) {
+        const HistoryList storedList = readList(prefix, stored);
+        merged = withChanges(storedList, false);
+        const HistoryList written = withChanges(storedList, true);
+        IniValues values;
+        for (size_t i = 0; i < written.size(); ++i)
+            values.emplace_back(prefix + std::to_string(i + 1), written[i].path);
+        // Keys left from a longer list would be loaded again next time; loading stops at the first empty one.
+        for (int32_t i = int32_t(written.size()) + 1; i <= slotCount(); ++i) {
+            const std::string key = prefix + std::to_string(i);
+            if (!stored(key).value_or("").empty())
+                values.emplace_back(key, "");
+        }
+        return values;
+    });
+    historyList = std::move(merged);
+    historyChanges.clear();
     RefreshHistoryMenu();
 }
 
 void AddHistoryFile(const std::string& path)
 {
-    const int32_t k = FindHistoryFile(path);
-    if (k == -1) {
-        if (slotCount() == 0)
-            return;
-        if (int32_t(historyList.size()) >= slotCount())
-            historyList.pop_back();
-        historyList.insert(historyList.begin(), {GetHistoryDisplayName(path), path});
+    if (slotCount() == 0)
+        return;
+    historyChanges.push_back({HistoryChange::Add, path});
+    if (add(historyList, path))
         RefreshHistoryMenu();
-    } else if (k > 0) {
-        std::swap(historyList[0], historyList[size_t(k)]);
-        RefreshHistoryMenu();
-    }
 }
 
 void RemoveHistoryFile(const std::string& path)
 {
-    const int32_t k = FindHistoryFile(path);
-    if (k == -1)
-        return;
-    historyList.erase(historyList.begin() + k);
-    RefreshHistoryMenu();
+    historyChanges.push_back({HistoryChange::Remove, path});
+    if (remove(historyList, path))
+        RefreshHistoryMenu();
 }
 
-int32_t FindHistoryFile(const std::string& path)
-{
-    const std::string wanted = UpperCaseAscii(path);
-    for (size_t i = 0; i < historyList.size(); ++i)
-        if (UpperCaseAscii(historyList[i].path) == wanted)
-            return int32_t(i);
-    return -1;
-}
+int32_t FindHistoryFile(const std::string& path) { return find(historyList, path); }
 
 std::string GetHistoryFile(int32_t index)
 {

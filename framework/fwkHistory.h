@@ -1,7 +1,8 @@
 // The recent file list: the quiz files opened most recently, most recent first, as many as there are
 // menu slots. It lives in settings.ini (section "File History", keys File1, File2, ...) and is shown
 // through menu slots that a window registers (framework/qt/fwkHistoryMenu.h hands over QActions).
-// This unit holds no Qt: a slot is a callback that shows or hides one menu command. No errors reported.
+// This unit holds no Qt: a slot is a callback that shows or hides one menu command. No errors reported,
+// except that saving passes on the settings store's IniWriteError.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ void SetHistorySeparatorSlot(std::function<void(bool visible)> update);
 void LoadHistory();
 void SaveHistory();
 void LoadHistoryFrom(const std::string& section, const std::string& prefix);
+// Saving reads the stored list again and makes this window's additions and removals since loading (or the
+// last saving) on it, in one rewrite under the settings lock, so that running copies of the program keep
+// each other's entries; the list then holds the result. A path that would not read back unchanged (a line
+// break in it, blanks at its ends, too long) is listed for this run only and never stored.
 void SaveHistoryTo(const std::string& section, const std::string& prefix);
 
 void AddHistoryFile(const std::string& path);

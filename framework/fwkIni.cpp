@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <vector>
 
 #include "framework/fwkFile.h"
+#include "framework/fwkLines.h"
 #include "framework/fwkLog.h"
 #include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
@@ -28,26 +30,16 @@ std::string_view trim(std::string_view text)
 
 bool sameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
-// The length of the line end at `end` (where a line's text stops): 2 for CR LF, 1 for a lone CR or LF,
-// 0 at the end of the content.
-size_t lineEndLength(std::string_view content, size_t end)
-{
-    if (end >= content.size())
-        return 0;
-    return content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1;
-}
-
-// Calls visit(line, start) for each line without its line end; CR LF, LF and CR all end a line.
+// Calls visit(line, start, lineEnd) for each line, given without its line end, and where it starts.
 template <class Visit> void forEachLine(std::string_view content, Visit visit)
 {
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = content.size();
-        if (!visit(content.substr(start, end - start), start))
+    LineSplitter lines(content);
+    while (!lines.AtEnd()) {
+        const size_t start = lines.Position();
+        const std::string_view text = lines.Next();
+        const size_t end = start + text.size();
+        if (!visit(text, start, content.substr(end, lines.Position() - end)))
             return;
-        start = end + lineEndLength(content, end);
     }
 }
 
@@ -87,20 +79,29 @@ std::string withoutLineBreaks(std::string_view text)
     return result;
 }
 
-// Where SetValue changes the file.
+// A key of the section being read or written, and the line that holds it.
+struct KeyLine {
+    explicit KeyLine(std::string_view wanted) : key(wanted) {}
+    std::string_view key;
+    size_t start = std::string_view::npos; // where the key's line starts, when found
+    std::string_view name;                  // the key as the file spells it
+    std::string_view value;
+    bool found() const { return start != std::string_view::npos; }
+};
+
+// Where SetValues changes the file.
 struct EditPoint {
     bool sectionFound = false;
-    size_t entryStart = std::string_view::npos; // the line of the key, when found
-    std::string_view entryName;
-    std::string_view entryValue;
     size_t insertAfter = 0; // start of the section's last non-blank line
 };
 
-EditPoint findEditPoint(std::string_view content, std::string_view section, std::string_view key)
+// Finds each key's first line in the first section called section; the scan stops once every key is found.
+EditPoint findKeys(std::string_view content, std::string_view section, std::vector<KeyLine>& keys)
 {
     EditPoint point;
     bool inSection = false;
-    forEachLine(content, [&](std::string_view text, size_t start) {
+    size_t missing = keys.size();
+    forEachLine(content, [&](std::string_view text, size_t start, std::string_view) {
         const Line line = parseLine(text, start == 0);
         if (line.kind == Line::Section) {
             if (inSection)
@@ -110,21 +111,45 @@ EditPoint findEditPoint(std::string_view content, std::string_view section, std:
                 point.sectionFound = true;
                 point.insertAfter = start;
             }
-            return true;
+            return missing > 0 || !inSection;
         }
         if (!inSection)
             return true;
         if (line.kind != Line::Blank)
             point.insertAfter = start;
-        if (line.kind == Line::Entry && sameName(line.name, key)) {
-            point.entryStart = start;
-            point.entryName = line.name;
-            point.entryValue = line.value;
-            return false;
-        }
-        return true;
+        if (line.kind == Line::Entry)
+            for (KeyLine& key : keys)
+                if (!key.found() && sameName(line.name, key.key)) {
+                    key.start = start;
+                    key.name = line.name;
+                    key.value = line.value;
+                    --missing;
+                }
+        return missing > 0;
     });
     return point;
+}
+
+// The keys to write, cleaned as they will be written: line breaks become blanks, names are trimmed, and a
+// key given twice (in any letter case) is written once, where it was first given, with its last value.
+struct CleanValue {
+    std::string key;
+    std::string value;
+};
+
+std::vector<CleanValue> cleanValues(const IniValues& values)
+{
+    std::vector<CleanValue> clean;
+    for (const auto& [key, value] : values) {
+        std::string cleanKey(trim(withoutLineBreaks(key)));
+        auto same = std::find_if(clean.begin(), clean.end(),
+                                 [&](const CleanValue& other) { return sameName(other.key, cleanKey); });
+        if (same == clean.end())
+            clean.push_back({std::move(cleanKey), withoutLineBreaks(value)});
+        else
+            same->value = withoutLineBreaks(value);
+    }
+    return clean;
 }
 
 // A settings file is a few kilobytes; the cap only stops a read that would never end.
@@ -169,43 +194,64 @@ std::optional<std::string> FindValue(std::string_view content, std::string_view 
     key = trim(key);
     if (section.empty() || key.empty())
         return std::nullopt;
-    const EditPoint point = findEditPoint(content, section, key);
-    if (point.entryStart == std::string_view::npos)
+    std::vector<KeyLine> keys{KeyLine(key)};
+    findKeys(content, section, keys);
+    if (!keys.front().found())
         return std::nullopt;
-    return std::string(point.entryValue.substr(0, kMaxValueLength));
+    return std::string(keys.front().value.substr(0, kMaxValueLength));
 }
 
-std::string SetValue(std::string_view content, std::string_view sectionText, std::string_view keyText,
-                     std::string_view valueText)
+std::string SetValue(std::string_view content, std::string_view section, std::string_view key,
+                     std::string_view value)
 {
+    return SetValues(content, section, {{std::string(key), std::string(value)}});
+}
+
+std::string SetValues(std::string_view content, std::string_view sectionText, const IniValues& values)
+{
+    if (values.empty())
+        return std::string(content);
     const std::string sectionClean = withoutLineBreaks(sectionText);
-    const std::string keyClean = withoutLineBreaks(keyText);
     const std::string_view section = trim(sectionClean);
-    const std::string_view key = trim(keyClean);
-    const std::string value = withoutLineBreaks(valueText);
-    const EditPoint point = findEditPoint(content, section, key);
+    const std::vector<CleanValue> clean = cleanValues(values);
+    std::vector<KeyLine> keys;
+    for (const CleanValue& value : clean)
+        keys.emplace_back(value.key);
+    const EditPoint point = findKeys(content, section, keys);
+
+    size_t added = 0; // the bytes of the lines written
+    for (const CleanValue& value : clean)
+        added += value.key.size() + value.value.size() + 3;
+    std::string result;
+    result.reserve(content.size() + section.size() + added + 8);
+    const bool anyAbsent =
+        std::any_of(keys.begin(), keys.end(), [](const KeyLine& key) { return !key.found(); });
+    const auto appendAbsentKeys = [&] {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (!keys[i].found())
+                result.append(clean[i].key).append("=").append(clean[i].value).append("\r\n");
+    };
 
     // Lines the program does not write keep their bytes, line ends included, so a file edited elsewhere
     // changes only where a value changes. A last line without a line end is ended only when a line follows.
-    std::string result;
-    result.reserve(content.size() + section.size() + key.size() + value.size() + 16);
     bool lastLineBlank = true;
     bool lastLineEnded = true;
-    forEachLine(content, [&](std::string_view text, size_t start) {
-        const size_t end = start + text.size();
-        const std::string_view lineEnd = content.substr(end, lineEndLength(content, end));
-        if (start == point.entryStart) {
-            result.append(point.entryName).append("=").append(value).append("\r\n");
+    forEachLine(content, [&](std::string_view text, size_t start, std::string_view lineEnd) {
+        const auto rewritten =
+            std::find_if(keys.begin(), keys.end(), [&](const KeyLine& key) { return key.start == start; });
+        if (rewritten != keys.end()) {
+            result.append(rewritten->name).append("=").append(clean[size_t(rewritten - keys.begin())].value);
+            result.append("\r\n");
             lastLineEnded = true;
-            return true;
+        } else {
+            result.append(text).append(lineEnd);
+            lastLineBlank = parseLine(text, start == 0).kind == Line::Blank;
+            lastLineEnded = !lineEnd.empty();
         }
-        result.append(text).append(lineEnd);
-        lastLineBlank = parseLine(text, start == 0).kind == Line::Blank;
-        lastLineEnded = !lineEnd.empty();
-        if (point.sectionFound && point.entryStart == std::string_view::npos && start == point.insertAfter) {
+        if (anyAbsent && point.sectionFound && start == point.insertAfter) {
             if (!lastLineEnded)
                 result.append("\r\n");
-            result.append(key).append("=").append(value).append("\r\n");
+            appendAbsentKeys();
             lastLineEnded = true;
         }
         return true;
@@ -215,7 +261,8 @@ std::string SetValue(std::string_view content, std::string_view sectionText, std
             result.append("\r\n");
         if (!lastLineBlank)
             result.append("\r\n");
-        result.append("[").append(section).append("]\r\n").append(key).append("=").append(value).append("\r\n");
+        result.append("[").append(section).append("]\r\n");
+        appendAbsentKeys();
     }
     return result;
 }
@@ -264,12 +311,12 @@ int32_t ReadIniInt(const std::string& section, const std::string& key, int32_t d
     return error == std::errc() && end == value.data() + value.size() ? number : defaultValue;
 }
 
-void WriteIniString(const std::string& section, const std::string& key, const std::string& value)
+void UpdateIniSection(const std::string& section, const std::function<IniValues(const IniLookup&)>& change)
 {
-    if (settingsPath.empty() || trim(withoutLineBreaks(section)).empty() || trim(withoutLineBreaks(key)).empty())
+    if (settingsPath.empty() || trim(withoutLineBreaks(section)).empty())
         refuseWrite();
 
-    // Another instance writing between this reading and the replacement would lose its value. Where the
+    // Another instance writing between this reading and the replacement would lose its values. Where the
     // folder cannot be locked at all, writing goes on as it would without other instances.
     const FileLock lock(settingsPath, FileLock::Exclusive);
     if (lock.state() == FileLock::State::Busy)
@@ -277,8 +324,29 @@ void WriteIniString(const std::string& section, const std::string& key, const st
     const std::optional<std::string> old = readFile(settingsPath);
     if (!old)
         refuseWrite(); // never replace a file whose settings could not be read
-    if (!ReplaceFile(settingsPath, IniText::SetValue(*old, section, key, value)))
+    // The change sees what a reading would: the shipped settings until the user's own file exists.
+    const bool ownFile = exists(settingsPath);
+    const std::string shipped = ownFile ? std::string() : readFile(readPath()).value_or("");
+    const std::string_view stored = ownFile ? std::string_view(*old) : std::string_view(shipped);
+    const IniValues values =
+        change([&](const std::string& key) { return IniText::FindValue(stored, section, key); });
+    if (values.empty())
+        return;
+    for (const auto& value : values)
+        if (trim(withoutLineBreaks(value.first)).empty())
+            refuseWrite();
+    if (!ReplaceFile(settingsPath, IniText::SetValues(*old, section, values)))
         refuseWrite();
+}
+
+void WriteIniStrings(const std::string& section, const IniValues& values)
+{
+    UpdateIniSection(section, [&](const IniLookup&) { return values; });
+}
+
+void WriteIniString(const std::string& section, const std::string& key, const std::string& value)
+{
+    WriteIniStrings(section, {{key, value}});
 }
 
 void WriteIniBool(const std::string& section, const std::string& key, bool flag)

@@ -1,5 +1,5 @@
-// Hostile settings files: reading must not crash, and a value written into any file must read back while
-// the lines around it stay.
+// Hostile settings files: reading must not crash, a value written into any file must read back while
+// the lines around it stay, and several keys written at once give what writing them one by one gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (IniText::FindValue(written, "LAYOUT", "performanceform x") != "-20  [Size]")
         std::abort();
     if (IniText::SetValue(written, "Layout", "performanceForm X", " -20\r\n[Size]") != written)
+        std::abort();
+
+    const IniValues values = {{"performanceForm Maximized", "No"}, {"performanceForm X", "5"}, {"Left", "\r1"}};
+    std::string oneByOne(content);
+    for (const auto& [key, value] : values)
+        oneByOne = IniText::SetValue(oneByOne, "Layout", key, value);
+    if (IniText::SetValues(content, "Layout", values) != oneByOne)
         std::abort();
     return 0;
 }

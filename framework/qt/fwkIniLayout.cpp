@@ -27,10 +27,13 @@ QRect virtualDesktop()
 }
 
 // Windows never lets a window grow past the virtual desktop; holding to that here also keeps a damaged
-// settings file from asking for a window of millions of pixels.
-int boundedSize(int32_t size, int desktopSize)
+// settings file from asking for a window of millions of pixels. Nor is a window made smaller than its
+// minimum size, at which nothing in it overlaps; the minimum wins over a smaller desktop.
+int boundedSize(int32_t size, int minimumSize, int desktopSize)
 {
-    return desktopSize > 0 ? std::clamp<int>(size, 1, desktopSize) : std::max<int>(size, 1);
+    const int smallest = std::max(minimumSize, 1);
+    return desktopSize > 0 ? std::clamp<int>(size, smallest, std::max(desktopSize, smallest))
+                           : std::max<int>(size, smallest);
 }
 } // namespace
 
@@ -47,9 +50,9 @@ void PlaceOnDesktop(QWidget* window, const SavedPlacement& saved, PlacementCorne
 
     QSize client = window->size();
     if (saved.width)
-        client.setWidth(boundedSize(*saved.width, desktop.width()));
+        client.setWidth(boundedSize(*saved.width, window->minimumWidth(), desktop.width()));
     if (saved.height)
-        client.setHeight(boundedSize(*saved.height, desktop.height()));
+        client.setHeight(boundedSize(*saved.height, window->minimumHeight(), desktop.height()));
     window->resize(client);
 
     // The right and bottom tests compare with the desktop's width and height, not its right and bottom
@@ -111,9 +114,10 @@ void SaveFormLayout(QWidget* window)
         window->setWindowState(state & ~notNormal);
     }
 
-    WriteIniBool(kSection, prefix + "Maximized", maximized);
-    WriteIniInt(kSection, prefix + "X", position.x());
-    WriteIniInt(kSection, prefix + "Y", position.y());
-    WriteIniInt(kSection, prefix + "Width", client.width());
-    WriteIniInt(kSection, prefix + "Height", client.height());
+    // One rewrite for the whole placement: each rewrite reads, writes and syncs the whole settings file.
+    WriteIniStrings(kSection, {{prefix + "Maximized", maximized ? "Yes" : "No"},
+                               {prefix + "X", std::to_string(position.x())},
+                               {prefix + "Y", std::to_string(position.y())},
+                               {prefix + "Width", std::to_string(client.width())},
+                               {prefix + "Height", std::to_string(client.height())}});
 }

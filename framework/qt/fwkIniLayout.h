@@ -21,9 +21,9 @@ struct SavedPlacement {
 enum class PlacementCorner { Frame, Client };
 
 // Gives the window the saved placement held to the desktop, so that a placement saved on a larger desktop
-// or a damaged settings file cannot leave it out of reach: each side of the size is kept between 1 and
-// the desktop's, then the window is moved until its frame lies on the desktop. Values not saved keep the
-// window's own.
+// or a damaged settings file cannot leave it out of reach: each side of the size is kept between the
+// window's minimum (at least 1) and the desktop's, then the window is moved until its frame lies on the
+// desktop. Values not saved keep the window's own.
 void PlaceOnDesktop(QWidget* window, const SavedPlacement& saved, PlacementCorner corner);
 
 void LoadFormLayout(QWidget* window);

@@ -15,6 +15,7 @@
 namespace fs = std::filesystem;
 using IniText::FindValue;
 using IniText::SetValue;
+using IniText::SetValues;
 
 TEST(IniTextRead, ProfileRules)
 {
@@ -121,6 +122,30 @@ TEST(IniTextWrite, WhatIsWrittenIsReadBack)
         EXPECT_EQ(FindValue(written, "a", "K"), "new value") << content;
         EXPECT_EQ(SetValue(written, "A", "k", "  new value "), written) << content;
     }
+}
+
+// Several keys set in one pass give what setting them one after another gives.
+TEST(IniTextWrite, SeveralKeysAsOneAfterAnother)
+{
+    const std::string contents[] = {"",
+                                    "[A]",
+                                    "[A]\nb=1\nz=9",
+                                    "x=0\n[a]\r\nB=1\r\n\r\n;c\r\n\r\n[C]\rk=1\r",
+                                    "[A]\nc=1\n[A]\nb=2\n",
+                                    "[B]\r\nk=1\r\n\r\n"};
+    const IniValues valueSets[] = {
+        {{"b", "2"}, {"c", "3"}},
+        {{"new", " v "}, {"B", "x"}, {"other", "y"}},
+        {{"b", "first"}, {" B ", "last"}, {"c\r\n", "one\ntwo"}},
+    };
+    for (const std::string& content : contents)
+        for (const IniValues& values : valueSets) {
+            std::string oneByOne = content;
+            for (const auto& [key, value] : values)
+                oneByOne = SetValue(oneByOne, "A", key, value);
+            EXPECT_EQ(SetValues(content, "A", values), oneByOne) << content;
+        }
+    EXPECT_EQ(SetValues("[A]\nk=1", "A", {}), "[A]\nk=1");
 }
 
 namespace {
@@ -266,6 +291,45 @@ TEST_F(IniTest, HostileFileIsReadAndKept)
     const std::string after = ReadBytes(userFile());
     EXPECT_EQ(after.substr(0, after.size() - 9), hostile);
     EXPECT_EQ(after.substr(after.size() - 9), "other=1\r\n");
+}
+
+TEST_F(IniTest, SeveralKeysAreWrittenTogetherOrNotAtAll)
+{
+    WriteBytes(userFile(), "[Layout]\r\nf X=1\r\n[Other]\r\nkept=yes\r\n");
+    WriteIniStrings("Layout", {{"f Maximized", "No"}, {"f X", "10"}, {"f Y", "20"}});
+    EXPECT_EQ(ReadBytes(userFile()),
+              "[Layout]\r\nf X=10\r\nf Maximized=No\r\nf Y=20\r\n[Other]\r\nkept=yes\r\n");
+
+    const std::string before = ReadBytes(userFile());
+    EXPECT_THROW(WriteIniStrings("Layout", {{"f X", "1"}, {" ", "2"}}), IniWriteError);
+    EXPECT_THROW(WriteIniStrings("", {{"f X", "1"}}), IniWriteError);
+    ::chmod(userFile().c_str(), 0444);
+    try {
+        WriteIniStrings("Layout", {{"f X", "1"}, {"f Y", "2"}});
+        FAIL() << "no error";
+    } catch (const IniWriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + userFile());
+    }
+    EXPECT_EQ(ReadBytes(userFile()), before);
+}
+
+// An update sees what a reading would see: the shipped settings until the user's own file exists.
+TEST_F(IniTest, UpdateSeesTheStoredSection)
+{
+    WriteBytes(shippedFile(), "[List]\r\nFile1=/shipped.zeb\r\n");
+    const auto appendToList = [](const IniLookup& stored) {
+        const std::string first = stored("File1").value_or("none");
+        EXPECT_EQ(stored("File9"), std::nullopt);
+        return IniValues{{"File1", "/new.zeb"}, {"File2", first}};
+    };
+    UpdateIniSection("list", appendToList);
+    EXPECT_EQ(ReadBytes(userFile()), "[list]\r\nFile1=/new.zeb\r\nFile2=/shipped.zeb\r\n");
+    UpdateIniSection("List", appendToList);
+    EXPECT_EQ(ReadIniString("List", "File2", ""), "/new.zeb");
+
+    const std::string before = ReadBytes(userFile());
+    UpdateIniSection("List", [](const IniLookup&) { return IniValues{}; });
+    EXPECT_EQ(ReadBytes(userFile()), before);
 }
 
 // Another instance replacing the settings meanwhile: this write waits for it and keeps what it wrote.

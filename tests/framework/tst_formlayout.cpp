@@ -3,10 +3,14 @@
 // every side. (The offscreen platform nudges windows at negative positions, so the desktop avoids them.)
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -27,6 +31,41 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+// Counts the replacements of one file (a new file renamed over it) while it lives.
+class ReplaceWatch {
+public:
+    explicit ReplaceWatch(const QString& path) : name_(QFileInfo(path).fileName().toUtf8())
+    {
+        if (fd_ >= 0)
+            // The temporary file's move keeps equal replacements from merging into one event.
+            inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~ReplaceWatch() { ::close(fd_); }
+    ReplaceWatch(const ReplaceWatch&) = delete;
+    ReplaceWatch& operator=(const ReplaceWatch&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+
+    int replacements()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && name_ == event->name)
+                    ++count_;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return count_;
+    }
+
+private:
+    int fd_ = inotify_init1(IN_NONBLOCK);
+    QByteArray name_;
+    int count_ = 0;
+};
 } // namespace
 
 class TestFormLayout : public QObject {
@@ -176,6 +215,60 @@ private slots:
         QCOMPARE(ReadIniInt("Layout", "mainForm Y", 0), 70);
         QCOMPARE(ReadIniInt("Layout", "mainForm Width", 0), 250);
         QCOMPARE(ReadIniInt("Layout", "mainForm Height", 0), 150);
+    }
+
+    // A window's placement is one rewrite of the settings, however large the file: every rewrite reads,
+    // writes and syncs all of it.
+    void placementIsOneRewriteOfALargeFile()
+    {
+        const QByteArray longLine(16 << 20, 'x');
+        writeAll(settingsFile, "[Other]\r\nlong=" + longLine + "\r\n[Layout]\r\nperformanceForm X=5\r\n");
+        auto window = shownWindow("performanceForm", QRect(120, 90, 300, 200));
+        ReplaceWatch watch(settingsFile);
+        QVERIFY(watch.watching());
+        SaveFormLayout(window.get());
+        QCOMPARE(watch.replacements(), 1);
+        QCOMPARE(readAll(settingsFile), "[Other]\r\nlong=" + longLine +
+                                            "\r\n[Layout]\r\n"
+                                            "performanceForm X=120\r\n"
+                                            "performanceForm Maximized=No\r\n"
+                                            "performanceForm Y=90\r\n"
+                                            "performanceForm Width=300\r\n"
+                                            "performanceForm Height=200\r\n");
+    }
+
+    // A damaged placement never makes a window smaller than its minimum size; with no minimum, a side
+    // is at least one pixel.
+    void neverBelowTheMinimumSize_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("damaged") << QByteArray("f Width=-2147483648\r\nf Height=1") << QSize(320, 240)
+                                 << QSize(320, 240);
+        QTest::newRow("one side small") << QByteArray("f Width=500\r\nf Height=100") << QSize(320, 240)
+                                        << QSize(500, 240);
+        QTest::newRow("above the minimum") << QByteArray("f Width=400\r\nf Height=300") << QSize(320, 240)
+                                           << QSize(400, 300);
+        QTest::newRow("minimum taller than the desktop") << QByteArray("f Height=5000") << QSize(320, 800)
+                                                         << QSize(320, 800);
+        QTest::newRow("no minimum") << QByteArray("f Width=-2147483648\r\nf Height=0") << QSize(0, 0)
+                                    << QSize(1, 200);
+    }
+
+    void neverBelowTheMinimumSize()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, size);
+        auto window = shownWindow("f", QRect(140, 80, 320, 200));
+        window->setMinimumSize(minimum);
+        writeAll(settingsFile, "[Layout]\r\n" + stored + "\r\n");
+        LoadFormLayout(window.get());
+        QCOMPARE(window->size(), size);
+        SaveFormLayout(window.get());
+        QCOMPARE(ReadIniInt("Layout", "f Width", 0), size.width());
+        QCOMPARE(ReadIniInt("Layout", "f Height", 0), size.height());
     }
 
     void refusedWriteReachesTheCaller()
