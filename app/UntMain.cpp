@@ -456,13 +456,14 @@ void TmainForm::FormClose()
     FreeImage(currentQuiz.image);
     // The window closes all the same when the settings are refused; the user is told what was not saved.
     WriteSettingsOrReport(this, [this] {
-        WriteIniString("Size", "Window State", isMaximized() ? "Maximize" : "Normal");
         // The normal placement is known while maximised, so the window need not be restored first.
         const QRect normal = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
-        WriteIniString("Size", "Left", std::to_string(normal.x()));
-        WriteIniString("Size", "Top", std::to_string(normal.y()));
-        WriteIniString("Size", "Width", std::to_string(normal.width()));
-        WriteIniString("Size", "Height", std::to_string(normal.height()));
+        // One rewrite for the whole placement: the settings file may be large.
+        WriteIniStrings("Size", {{"Window State", isMaximized() ? "Maximize" : "Normal"},
+                                 {"Left", std::to_string(normal.x())},
+                                 {"Top", std::to_string(normal.y())},
+                                 {"Width", std::to_string(normal.width())},
+                                 {"Height", std::to_string(normal.height())}});
         WriteIniString("Options", "Reask Questions", reaskUntilCorrect ? "Yes" : "No");
         SaveHistory();
     });
