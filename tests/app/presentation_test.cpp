@@ -8,6 +8,7 @@
 
 #include "app/core/QuestionPresentation.h"
 #include "app/core/QuizLoader.h"
+#include "support/memory_limit.h"
 
 namespace {
 quiz quizWithAsked(std::initializer_list<bool> asked)
@@ -217,12 +218,7 @@ namespace {
 // with 0 when it was shown.
 [[noreturn]] void presentWithRoom(std::shared_ptr<const std::string> text, size_t room)
 {
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(room);
-    const struct rlimit small {limit, limit};
-    ::setrlimit(RLIMIT_AS, &small);
+    LimitAddressSpaceToRoom(room);
     try {
         quiz q;
         if (!ReadQuizText(std::move(text), q).empty())

@@ -1,6 +1,7 @@
 // The quiz checker on good and broken quizzes, and on the sample quiz.
 #include "app/core/QuizCheck.h"
 #include "support/scratch_support.h"
+#include "support/memory_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +203,7 @@ namespace {
 // Checks `path` with room for its bytes and 256 MiB more; exits with the check's status.
 [[noreturn]] void checkWithLittleMemory(const std::string& path, size_t fileBytes)
 {
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(fileBytes) + (rlim_t(256) << 20);
-    const struct rlimit small {limit, limit};
-    ::setrlimit(RLIMIT_AS, &small);
+    LimitAddressSpaceToRoom(fileBytes + (size_t(256) << 20));
     const CheckOutcome outcome = check(path);
     std::_Exit(outcome.output == "Question 1 on line 1 does not indicate how many possible answers it has.\n" &&
                        outcome.status == 1

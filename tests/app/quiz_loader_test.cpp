@@ -15,6 +15,7 @@
 #include "app/core/UntUtils.h"
 #include "framework/fwkLines.h"
 #include "support/scratch_support.h"
+#include "support/memory_limit.h"
 
 namespace {
 std::string readQuiz(const std::string& text, quiz& q) { return ReadQuizText(std::make_shared<std::string>(text), q); }
@@ -506,12 +507,7 @@ namespace {
 // was refused like a file that cannot be opened.
 [[noreturn]] void loadWithLittleMemory(const std::string& path)
 {
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
-    const struct rlimit small {limit, limit};
-    ::setrlimit(RLIMIT_AS, &small);
+    LimitAddressSpaceToRoom(size_t(64) << 20);
     quiz q;
     q.correctCount = 5;
     bool opened = true;

@@ -6,6 +6,7 @@
 #include "framework/fwkLog.h"
 #include "framework/fwkUtilities.h"
 #include "support/scratch_support.h"
+#include "support/memory_limit.h"
 
 #include <chrono>
 #include <climits>
@@ -689,12 +690,7 @@ namespace {
 // "skipped.txt", and the log (when one was started) holds `logLine`.
 [[noreturn]] void StartWithLittleMemory(const std::string& folder, rlim_t spareMiB, const std::string& logLine = "")
 {
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (spareMiB << 20);
-    const struct rlimit small {limit, limit};
-    ::setrlimit(RLIMIT_AS, &small);
+    LimitAddressSpaceToRoom(size_t(spareMiB) << 20);
     const auto started = std::chrono::steady_clock::now();
     StartDataFileAt(folder);
     const bool quick = std::chrono::steady_clock::now() - started < std::chrono::seconds(10);

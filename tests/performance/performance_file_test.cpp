@@ -7,6 +7,7 @@
 #include "performance/core/PerformanceFile.h"
 #include "support/other_process.h"
 #include "support/scratch_support.h"
+#include "support/memory_limit.h"
 #include "support/unprivileged.h"
 
 #include <chrono>
@@ -257,12 +258,7 @@ namespace {
 // says it went as it should, and dies of std::bad_alloc when something did not take its memory into account.
 [[noreturn]] void withLittleMemory(size_t room, const std::function<bool()>& act)
 {
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(room);
-    const struct rlimit small {limit, limit};
-    ::setrlimit(RLIMIT_AS, &small);
+    LimitAddressSpaceToRoom(room);
     std::_Exit(act() ? 0 : 1);
 }
 } // namespace
