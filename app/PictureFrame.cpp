@@ -91,6 +91,12 @@ void PictureFrame::LoadLinkedPicture(const QString& shownName)
     LoadPicture(known != loadedNames.end() ? known->second : ScreenTextBytes(shownName));
 }
 
+QSize PictureDeviceSize(const QSize& logical, qreal ratio)
+{
+    // The rounding QWidget::grab and the backing store use for a widget's pixels.
+    return logical * ratio;
+}
+
 void PictureFrame::paint(QPainter& painter) const
 {
     if (bevel->isHidden())
@@ -102,10 +108,19 @@ void PictureFrame::paint(QPainter& painter) const
         painter.fillRect(area, panel->palette().color(panel->backgroundRole()));
         return;
     }
+    // Scaled once, straight to the screen's pixels, and copied there pixel for pixel: the painter works in
+    // the screen's pixels for this one image, so nothing is stretched afterwards. (Handing Qt an image that
+    // carries the ratio instead lets it resample at fractional ratios, which loses an edge row or column.)
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QSize device = PictureDeviceSize(area.size(), ratio);
     // Every byte 255: white, and a fourth byte that marks the pixels opaque for Qt's RGB32.
-    const int32_t w = area.width(), h = area.height();
+    const int32_t w = device.width(), h = device.height();
     std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4, 0xFF);
     DrawImage(fields.image.first(), 0, 0, w, h, kWhite, buffer.data(), w, 4);
     const QImage picture(buffer.data(), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
-    painter.drawImage(area.topLeft(), picture);
+    const QPointF topLeft = painter.worldTransform().map(QPointF(area.topLeft())) * ratio;
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.drawImage(topLeft, picture);
+    painter.restore();
 }

@@ -2,10 +2,12 @@
 // picture is drawn scaled on white, or the invalid-picture message with the picture's name. The window owns
 // the widgets and the picture fields; this class only draws into them and loads pictures into the fields.
 // Painting happens in the surface's paint handler, which calls paint(); the scaled buffer is made afresh
-// for every paint and not kept.
+// for every paint and not kept, at the size of the area in the pixels of the screen being painted, so a
+// window moved to a screen of another scale draws the picture anew at that screen's pixels.
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <map>
 #include <string>
@@ -23,6 +25,9 @@ struct PictureFields {
     ImageList& image;       // the decoded list, emptied here when a picture replaces it
     const std::string& folder;
 };
+
+// The area's size in the screen's pixels at this device pixel ratio: what the picture is scaled to.
+QSize PictureDeviceSize(const QSize& logical, qreal ratio);
 
 inline constexpr const char* kInvalidPictureText = "The following image is invalid or could not be found: ";
 

@@ -15,8 +15,10 @@ class QWidget;
 // Links are recognised by this exact colour, in the character format and on the screen.
 inline constexpr QRgb kPictureLinkColour = 0xFF0000FF;
 
-// The 4 x 4 pixels of the area's own rendering from (x - 2, y - 2) to (x + 1, y + 1), so the point is
-// pixel (2, 2). Pixels outside the area are transparent; empty when the square misses the area.
+// The area's own rendering of the 4 x 4 square from (x - 2, y - 2) to (x + 1, y + 1), in the screen's
+// pixels: 4 x 4 at a device pixel ratio of 1, 8 x 8 at 2 (the sample grows with the ratio, so it holds
+// as much of a letter at any scale). Pixels outside the area are transparent; empty when the square
+// misses the area.
 QImage PointCapture(QWidget* area, const QPoint& point);
 bool HasPictureLinkColour(const QImage& sample);
 // The same square of a text area's viewport, with the text in it drawn over once more without

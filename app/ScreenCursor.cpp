@@ -2,6 +2,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <algorithm>
 
 namespace {
 // Each wait has its own hourglass entry on the application's override stack. The hand has at most one
@@ -54,4 +57,13 @@ ScreenCursor GetScreenCursor()
     if (current && current->shape() == Qt::PointingHandCursor)
         return ScreenCursor::HandPoint;
     return ScreenCursor::Default;
+}
+
+QCursor CursorForRatio(const QImage& shape, QPoint hotSpot, qreal ratio)
+{
+    ratio = std::max<qreal>(ratio, 1.0);
+    QImage scaled = shape.scaled(shape.size() * ratio);
+    scaled.setDevicePixelRatio(ratio);
+    // The hot spot is given in the cursor's logical pixels, which stay those of the picture.
+    return QCursor(QPixmap::fromImage(scaled), hotSpot.x(), hotSpot.y());
 }

@@ -4,6 +4,11 @@
 // ends; then the hand shows if the mouse was last reported over a link, whatever happened in between.
 #pragma once
 
+#include <QCursor>
+#include <QPoint>
+
+class QImage;
+
 enum class ScreenCursor { Default, HourGlass, HandPoint };
 
 // The hourglass for as long as the object lives.
@@ -26,3 +31,8 @@ void SetHandCursor(bool overLink);
 
 // The shape the application cursor shows now.
 ScreenCursor GetScreenCursor();
+
+// A cursor drawn from a picture made for a screen of ratio 1 (hot spot in its pixels), at the size it has
+// there on a screen of this device pixel ratio: each pixel becomes a block of ratio x ratio screen pixels,
+// edges kept hard as a monochrome cursor's are, and the hot spot stays on the same pixel of the shape.
+QCursor CursorForRatio(const QImage& shape, QPoint hotSpot, qreal ratio);

@@ -1,8 +1,11 @@
 // Scaling a 12-megapixel picture into a 1000 x 1000 picture area, against Qt's own smooth scaling of the
-// same picture in the same run.
+// same picture in the same run; and the question frame's whole draw (scaling into the frame's screen
+// pixels, then the copy into the window's buffer) of a 500 x 500 frame at device pixel ratios 1, 1.5 and
+// 2, the first being the reference of the others.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QPainter>
 #include <random>
 #include <vector>
 
@@ -46,7 +49,29 @@ void BM_QtSmoothScaling(benchmark::State& state)
         benchmark::DoNotOptimize(scaled.constBits());
     }
 }
+// The argument is the ratio in hundredths. The window's buffer is the frame's size at the same ratio.
+void BM_FrameAtRatio(benchmark::State& state)
+{
+    constexpr int kFrame = 500;
+    const qreal ratio = qreal(state.range(0)) / 100;
+    const imageData& picture = bigPicture();
+    const QSize device = QSize(kFrame, kFrame) * ratio;
+    QImage window(device, QImage::Format_RGB32);
+    window.setDevicePixelRatio(ratio);
+    for (auto _ : state) {
+        const int w = device.width(), h = device.height();
+        std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4, 0xFF);
+        DrawImage(&picture, 0, 0, w, h, 0xFFFFFF, buffer.data(), w, 4);
+        const QImage drawn(buffer.data(), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+        QPainter painter(&window);
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.drawImage(QPoint(0, 0), drawn);
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
 } // namespace
 
 BENCHMARK(BM_DrawImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAtRatio)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtSmoothScaling)->Unit(benchmark::kMillisecond);

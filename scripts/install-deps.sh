@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-crosextra-carlito)
 # Used by the tests only: text extraction from the manual, the desktop entry's and the AppStream file's
-# validators, and dpkg-shlibdeps for the Debian package's dependencies.
-packages+=(poppler-utils desktop-file-utils appstream dpkg-dev)
+# validators, dpkg-shlibdeps for the Debian package's dependencies, and a headless Wayland compositor with
+# Qt's Wayland platform for the Wayland session test.
+packages+=(poppler-utils desktop-file-utils appstream dpkg-dev weston qt6-wayland)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libjpeg-turbo-progs giflib-tools imagemagick)
 fi

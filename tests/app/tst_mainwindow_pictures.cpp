@@ -116,7 +116,8 @@ private:
     QRgb frameCentreColour() const
     {
         const QImage shown = form->pnlResize->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        return shown.pixel(form->bvlImage->geometry().center());
+        // The grab has the screen's pixels; the geometry is in the window's.
+        return shown.pixel((QPointF(form->bvlImage->geometry().center()) * shown.devicePixelRatio()).toPoint());
     }
 
     // Where the transcript shows the character `offset` places into the first occurrence of `text`.
@@ -199,7 +200,7 @@ private slots:
         for (int y = 0; y < shown.height() && onLink.x() < 0; ++y)
             for (int x = 0; x < shown.width() && onLink.x() < 0; ++x)
                 if (shown.pixel(x, y) == kPictureLinkColour)
-                    onLink = QPoint(x, y);
+                    onLink = (QPointF(x, y) / shown.devicePixelRatio()).toPoint();
         QVERIFY2(onLink.x() >= 0, "the tag is drawn in pure blue");
         const QPoint onBlack = pointInText("Which", 2);
         QTest::mouseMove(form->edtQuestions->viewport(), onLink);
