@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <vector>
 
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 #include "app/core/DrawImage.h"
 #include "framework/qt/fwkScreenText.h"
 

@@ -13,7 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 #include "app/UntRichEdit.h"
 #include "framework/fwkText.h"
 

@@ -22,7 +22,7 @@
 #include "app/AnswerPanel.h"
 #include "app/PictureFrame.h"
 #include "app/PictureLinks.h"
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 #include "app/SettingsWriteReport.h"
 #include "app/UntRichEdit.h"
 #include "app/core/CommandLineOptions.h"

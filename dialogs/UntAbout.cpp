@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "framework/qt/ScreenCursor.h"
 #include "image/ImageReader.h"
 #include "image/fwkImageBMP.h"
 #include "platform/VersionInfo.h"
@@ -32,9 +33,21 @@ QPoint cursorHotSpot(const QByteArray& bytes, QPoint fallback)
     auto word = [&](int at) { return int(uchar(bytes[at])) | int(uchar(bytes[at + 1])) << 8; };
     return QPoint(word(10), word(12));
 }
+// The program's icon at 48 logical pixels. A scaling screen gets it drawn down from the largest source, so
+// that it is not the 48-pixel picture stretched.
+QPixmap AboutIcon(qreal ratio)
+{
+    if (ratio <= 1)
+        return QPixmap(":/icons/marvoke-zeb-48.png");
+    const int side = qRound(48 * ratio);
+    QPixmap icon = QPixmap(":/icons/marvoke-zeb-256.png")
+                       .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    icon.setDevicePixelRatio(ratio);
+    return icon;
+}
 } // namespace
 
-QCursor LoadAboutFingerCursor()
+QCursor LoadAboutFingerCursor(qreal ratio)
 {
     QFile resource(":/cursors/aboutfinger.cur");
     if (!resource.open(QIODevice::ReadOnly))
@@ -59,7 +72,7 @@ QCursor LoadAboutFingerCursor()
             }
         }
         const QPoint hotSpot = cursorHotSpot(bytes, QPoint(5, 0));
-        cursor = QCursor(QPixmap::fromImage(image), hotSpot.x(), hotSpot.y());
+        cursor = CursorForRatio(image, hotSpot, ratio);
     }
     return cursor;
 }
@@ -83,7 +96,6 @@ TaboutForm::TaboutForm(QWidget* parent)
     Image1 = new QLabel(Panel1);
     Image1->setObjectName("Image1");
     Image1->setGeometry(7, 7, 48, 48);
-    Image1->setPixmap(QPixmap(":/icons/marvoke-zeb-48.png"));
 
     Label1 = designedLabel(Panel1, "Label1", "Marvoke ZEB", QPoint(60, 5));
     QFont titleFont = designFont;
@@ -138,7 +150,8 @@ void TaboutForm::FormCreate()
     setFixedSize(Panel1->size());
     Panel1->setFrameShape(QFrame::NoFrame);
 
-    Label6->setCursor(LoadAboutFingerCursor());
+    Label6->setCursor(LoadAboutFingerCursor(devicePixelRatioF()));
+    Image1->setPixmap(AboutIcon(devicePixelRatioF()));
     Image1->resize(48, 48);
 }
 

@@ -41,5 +41,6 @@ private:
 };
 
 // The "ABOUTFINGER" cursor (a 32 x 32 pointing hand, hot spot 5, 0) decoded from the program's resources
-// by our own cursor decoder; Qt's pointing hand while that decoder cannot read it.
-QCursor LoadAboutFingerCursor();
+// by our own cursor decoder, at the size a screen of this device pixel ratio shows a 32-pixel cursor; Qt's
+// pointing hand while that decoder cannot read it.
+QCursor LoadAboutFingerCursor(qreal ratio = 1.0);

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
 #include "framework/FileAssociation.h"

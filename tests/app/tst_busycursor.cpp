@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <optional>
 
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 
 namespace {
 constexpr int kNone = -1;

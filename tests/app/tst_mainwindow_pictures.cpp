@@ -16,7 +16,7 @@
 
 #include "app/AnswerPanel.h"
 #include "app/PictureLinks.h"
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 #include "app/UntMain.h"
 #include "app/core/ProgramUnits.h"
 #include "app/core/RandomSource.h"

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "app/PictureFrame.h"
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 #include "app/core/DrawImage.h"
 
 namespace {

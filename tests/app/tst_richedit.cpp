@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "app/PictureLinks.h"
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 #include "app/UntRichEdit.h"
 
 namespace {

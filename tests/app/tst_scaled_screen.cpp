@@ -14,8 +14,9 @@
 
 #include "app/PictureFrame.h"
 #include "app/PictureLinks.h"
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 #include "app/core/DrawImage.h"
+#include "dialogs/UntAbout.h"
 
 namespace {
 // The scale the test was started with; the window must see it, else the run proves nothing.
@@ -228,6 +229,19 @@ private slots:
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
                 QVERIFY(qAlpha(drawn.pixel(x, y)) == 0 || qAlpha(drawn.pixel(x, y)) == 255);
+    }
+
+    void aboutBoxIconAndCursorAtTheScreensScale()
+    {
+        TaboutForm about;
+        const qreal ratio = requestedRatio();
+        const QPixmap icon = about.Image1->pixmap();
+        QCOMPARE(icon.deviceIndependentSize(), QSizeF(48, 48));
+        QCOMPARE(icon.size(), QSize(qRound(48 * ratio), qRound(48 * ratio)));
+        const QCursor hand = about.Label6->cursor();
+        QCOMPARE(hand.shape(), Qt::BitmapCursor);
+        QCOMPARE(hand.pixmap().size(), QSize(qRound(32 * ratio), qRound(32 * ratio)));
+        QCOMPARE(hand.hotSpot(), QPoint(5, 0));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "app/ScreenCursor.h"
+#include "framework/qt/ScreenCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
