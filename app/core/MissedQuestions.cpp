@@ -3,6 +3,25 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace {
+// The question line of a record, as QuestionLinesOf reads it (empty lines passed over, CR LF, CR and LF
+// ending it) without reading the rest of the block: finding a quiz's questions reads every one of them.
+std::string_view questionLineOf(const quiz& q, const question& record)
+{
+    if (record.start >= q.content.size())
+        return {};
+    const std::string_view text = q.content;
+    auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    size_t begin = record.start;
+    while (begin < text.size() && isLineEnd(text[begin]))
+        ++begin;
+    size_t end = begin;
+    while (end < text.size() && !isLineEnd(text[end]))
+        ++end;
+    return text.substr(begin, end - begin);
+}
+} // namespace
+
 std::vector<std::string_view> MissedQuestionLines(const quiz& run, std::vector<int32_t> numbers)
 {
     std::sort(numbers.begin(), numbers.end());
@@ -12,7 +31,7 @@ std::vector<std::string_view> MissedQuestionLines(const quiz& run, std::vector<i
     for (int32_t number : numbers) {
         if (number < 1 || size_t(number) > run.questions.size())
             continue;
-        const std::string_view line = QuestionLinesOf(run, run.questions[size_t(number - 1)]).text;
+        const std::string_view line = questionLineOf(run, run.questions[size_t(number - 1)]);
         if (seen.insert(line).second)
             lines.push_back(line);
     }
@@ -27,7 +46,7 @@ std::vector<int32_t> QuestionsWithLines(const quiz& q, const std::vector<questio
         return numbers;
     const std::unordered_set<std::string_view> wanted(lines.begin(), lines.end());
     for (size_t i = 0; i < records.size(); ++i)
-        if (wanted.contains(QuestionLinesOf(q, records[i]).text))
+        if (wanted.contains(questionLineOf(q, records[i])))
             numbers.push_back(int32_t(i + 1));
     return numbers;
 }

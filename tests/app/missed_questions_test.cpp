@@ -101,6 +101,21 @@ TEST(MissedQuestions, AnEditedQuizFindsItsUnchangedQuestions)
     }
 }
 
+// The question lines are those the quiz's reader gives, whatever ends the lines of the quiz.
+TEST(MissedQuestions, QuestionLinesAsTheQuizReadsThem)
+{
+    const std::string text = "\r\n\nQ1  \r2\rright\rwrong\r\r\n\n  Q2\n2\nright\nwrong\n\r\nQ3 [Image:a.bmp]\r\n2\r\n"
+                             "right\r\nwrong\r\n\rQ4\r\n2\r\nright\r\nwrong";
+    quiz q;
+    ASSERT_EQ(ReadQuizText(std::make_shared<std::string>(text), q), "");
+    ASSERT_EQ(q.questions.size(), 4u);
+    const Lines read = linesOf(q, {1, 2, 3, 4});
+    EXPECT_EQ(read, (Lines{"Q1  ", "  Q2", "Q3 [Image:a.bmp]", "Q4"}));
+    const std::vector<std::string_view> missed = MissedQuestionLines(q, {4, 3, 2, 1});
+    EXPECT_EQ(Lines(missed.begin(), missed.end()), read);
+    EXPECT_EQ(QuestionsWithLines(q, q.questions, read), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
 // Lines are kept byte for byte, whatever they hold; the sets of other quizzes and lines not ours stay.
 TEST(MissedSetFile, KeepsEveryLineExactly)
 {
