@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,9 @@ TEST(MissedSetFile, NamesDifferingInCaseAreOneQuiz)
 // quiz loses nothing that was there (a file that cannot be read whole is left as it was).
 TEST(MissedSetFile, HostileFilesGiveNoReviewAndLoseNothing)
 {
+    // The big files' bytes go back to the system when freed (a fixed threshold keeps malloc from raising
+    // it), so no freed heap is left for a later test that limits this process's address space to use.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::string huge(40 << 20, 'x');
     const struct {
         const char* label;
