@@ -2,7 +2,8 @@
 // set's lines gathered, the set file rewritten under its lock, the questions to review found again) and
 // starting its review (the set read from the file, its questions found in the quiz, the review run made
 // and its first question shown), each against loading the same quiz from its text in the same run (the
-// counter "vs_load"). Both should take well under a second, and a small share of what the load costs.
+// counter "vs_load": the load reads the text already in memory, while these also read or write the set
+// file and hash every question line). Both should take well under a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
