@@ -27,6 +27,8 @@
 #include "app/UntRichEdit.h"
 #include "app/core/CommandLineOptions.h"
 #include "app/core/CommandLineQuiz.h"
+#include "app/core/MissedQuestions.h"
+#include "app/core/MissedSetFile.h"
 #include "app/core/QuestionPresentation.h"
 #include "app/core/QuizLoader.h"
 #include "app/core/QuizScoring.h"
@@ -321,6 +323,9 @@ void TmainForm::CreateMenus()
     };
     OpenQuiz1 = makeAction("OpenQuiz1", "&Open Quiz...");
     OpenQuiz1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    ReviewMissedQuestions1 = makeAction("ReviewMissedQuestions1", "&Review Missed Questions");
+    ReviewMissedQuestions1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ReviewMissedQuestions1->setEnabled(false);
     Performance1 = makeAction("Performance1", "Performance...");
     N1 = makeSeparator("N1");
     AskQuestionsUntilCorrect1 = makeAction("AskQuestionsUntilCorrect1", "&Ask Questions Until Correct");
@@ -349,6 +354,7 @@ void TmainForm::CreateMenus()
     help->addAction(About1);
 
     connect(OpenQuiz1, &QAction::triggered, this, &TmainForm::OpenQuiz1Click);
+    connect(ReviewMissedQuestions1, &QAction::triggered, this, &TmainForm::ReviewMissedQuestions1Click);
     connect(Performance1, &QAction::triggered, this, &TmainForm::Performance1Click);
     // Toggled by hand so that the check mark always follows the option, as the handler sets it.
     connect(AskQuestionsUntilCorrect1, &QAction::triggered, this, &TmainForm::AskQuestionsUntilCorrect1Click);
@@ -567,6 +573,10 @@ void TmainForm::LoadQuizFile(const std::string& fileName)
     ClearImageArea();
     // The old run is over whatever happens next; no panel may answer a question that is gone.
     HideAnswerPanels();
+    reviewRun = false;
+    wholeQuestions.clear();
+    missedInRun.clear();
+    SetReviewQuestions({});
     bool opened = false;
     const std::string error = LoadQuizRecords(fileName, currentQuiz, opened);
     if (opened) {
@@ -580,6 +590,8 @@ void TmainForm::LoadQuizFile(const std::string& fileName)
         currentQuestion = 0;
         if (error.empty()) {
             AddHistoryFile(fileName);
+            SetReviewQuestions(QuestionsWithLines(currentQuiz, currentQuiz.questions,
+                                                  ReadMissedSet(MissedQuestionsPath(), MissedSetName())));
             AskQuestion();
             return;
         }
@@ -588,6 +600,37 @@ void TmainForm::LoadQuizFile(const std::string& fileName)
     ShowMessageBox(this, appTitle, QString::fromStdString(error), MessageIcon::Information, MessageButtons::Ok);
     RemoveHistoryFile(fileName);
 }
+
+// A review is a new run over the questions missed in the quiz's last completed run.
+void TmainForm::ReviewMissedQuestions1Click()
+{
+    if (reviewQuestions.empty())
+        return;
+    if (QuizRunInProgress() &&
+        ShowMessageBox(this, appTitle, kAbandonOnLoadText, MessageIcon::Question, MessageButtons::YesNo) !=
+            MessageAnswer::Yes)
+        return;
+    HideAnswerPanels();
+    ClearImageArea();
+    if (!reviewRun)
+        wholeQuestions = currentQuiz.questions;
+    reviewRun = true;
+    StartReviewRun(currentQuiz, wholeQuestions, reviewQuestions);
+    missedInRun.clear();
+    ClearTranscript();
+    setWindowTitle(QString(appTitle) + " - " + toDisplay(currentQuiz.name) + " (review)");
+    currentQuestion = 0;
+    AskQuestion();
+}
+
+void TmainForm::SetReviewQuestions(std::vector<int32_t> numbers)
+{
+    reviewQuestions = std::move(numbers);
+    ReviewMissedQuestions1->setEnabled(!reviewQuestions.empty());
+}
+
+// The quiz's sets are found by the name its attempts are recorded under.
+std::string TmainForm::MissedSetName() const { return PerformanceRecordName(currentQuiz.name, currentQuizFile); }
 
 void TmainForm::FileHistoryClick()
 {
@@ -702,6 +745,8 @@ void TmainForm::AnswerWith(TAnswerPanel* panel)
     const AnswerOutcome outcome = MarkAnswer(currentQuiz, currentQuestion, panel->tag == 1, reaskUntilCorrect);
     if (!outcome.counted)
         return;
+    if (!outcome.correct)
+        missedInRun.push_back(currentQuestion);
     AppendTranscriptLine(outcome.resultLine, outcome.correct ? plainFormat : incorrectFormat);
     AppendTranscriptLine("", plainFormat);
     if (outcome.complete)
@@ -716,9 +761,22 @@ void TmainForm::CompleteQuiz()
     for (const std::string& line : CompletionLines(currentQuiz))
         AppendTranscriptLine(line, plainFormat);
     ScrollTranscriptToEnd();
-    RecordQuizAttempt(currentQuiz.name, currentQuizFile, currentQuiz.correctCount, currentQuiz.incorrectCount);
+    // A review is practice: the history keeps measuring the whole quiz.
+    if (!reviewRun)
+        RecordQuizAttempt(currentQuiz.name, currentQuizFile, currentQuiz.correctCount, currentQuiz.incorrectCount);
+    RememberMissedQuestions();
     HideAnswerPanels();
     ClearImageArea();
+}
+
+// The quiz's missed set becomes the questions this run missed, possibly none. The next review asks them
+// even when the set could not be stored.
+void TmainForm::RememberMissedQuestions()
+{
+    const std::vector<std::string_view> lines = MissedQuestionLines(currentQuiz, std::move(missedInRun));
+    missedInRun.clear();
+    StoreMissedSet(MissedQuestionsPath(), MissedSetName(), lines);
+    SetReviewQuestions(QuestionsWithLines(currentQuiz, reviewRun ? wholeQuestions : currentQuiz.questions, lines));
 }
 
 void TmainForm::AskQuestionsUntilCorrect1Click()

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/QuizRecords.h"
 #include "app/core/RandomSource.h"
@@ -52,6 +53,7 @@ public:
     QTimer* tmrExtensionCheck = nullptr;
 
     QAction* OpenQuiz1 = nullptr;
+    QAction* ReviewMissedQuestions1 = nullptr;
     QAction* Performance1 = nullptr;
     QAction* N1 = nullptr;
     QAction* AskQuestionsUntilCorrect1 = nullptr;
@@ -74,6 +76,7 @@ public:
     std::string currentQuizFile; // path the quiz was loaded from
     int32_t currentQuestion = 0; // question shown last (1-based, file order), 0 when none
     bool reaskUntilCorrect = true;
+    bool reviewRun = false; // the run is over the missed questions only, and is not recorded
     bool firstActivate = true;
 
     void LoadQuizFile(const std::string& fileName);
@@ -92,6 +95,7 @@ public:
 
 public slots:
     void OpenQuiz1Click();
+    void ReviewMissedQuestions1Click();
     void Performance1Click();
     void AskQuestionsUntilCorrect1Click();
     void CheckFileExtensions1Click();
@@ -127,6 +131,9 @@ private:
     void AnswerWith(TAnswerPanel* panel);
     void AnswerByKey(int position);
     void CompleteQuiz();
+    void RememberMissedQuestions();
+    void SetReviewQuestions(std::vector<int32_t> numbers);
+    std::string MissedSetName() const;
     void HideAnswerPanels();
     void ShowAnswerPanel(int position, const std::string& displayText, ByteReading reading, int32_t tag, int32_t top,
                          int32_t height);
@@ -142,6 +149,9 @@ private:
     std::unique_ptr<PictureFrame> pictureFrame;
     std::unique_ptr<PictureLinks> pictureLinks;
     std::unique_ptr<RandomSource> random;
+    std::vector<int32_t> missedInRun;     // questions of the run answered wrongly, once per wrong answer
+    std::vector<int32_t> reviewQuestions; // what a review asks, numbered in the whole quiz
+    std::vector<question> wholeQuestions; // the whole quiz's records while a review runs over some of them
     std::string commandLineQuiz;
     QFileDialog* OpenDialog1 = nullptr; // made on first use
     QTextCursor transcriptEnd;

@@ -156,9 +156,9 @@ private slots:
                 for (QAction* item : action->menu()->actions())
                     captions << (item->isSeparator() ? QString("-") : item->text());
         }
-        QCOMPARE(captions, (QStringList{"&File", "&Open Quiz...", "Performance...", "-", "&Ask Questions Until Correct",
-                                        "-", "&Check File Extensions", "-", "", "", "", "", "-", "E&xit", "&Help",
-                                        "&Manual...", "&About..."}));
+        QCOMPARE(captions, (QStringList{"&File", "&Open Quiz...", "&Review Missed Questions", "Performance...", "-",
+                                        "&Ask Questions Until Correct", "-", "&Check File Extensions", "-", "", "",
+                                        "", "", "-", "E&xit", "&Help", "&Manual...", "&About..."}));
         QVERIFY(form->tmrExtensionCheck->interval() == 50);
     }
 
