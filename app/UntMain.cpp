@@ -23,7 +23,7 @@
 #include "app/PictureFrame.h"
 #include "app/PictureLinks.h"
 #include "framework/qt/ScreenCursor.h"
-#include "app/SettingsWriteReport.h"
+#include "framework/qt/SettingsWriteReport.h"
 #include "app/UntRichEdit.h"
 #include "app/core/CommandLineOptions.h"
 #include "app/core/CommandLineQuiz.h"

@@ -15,6 +15,7 @@
 #include "app/core/QuizRecords.h"
 #include "app/core/RandomSource.h"
 #include "framework/fwkText.h"
+#include "framework/qt/ProgramTitle.h"
 
 class QAction;
 class QFileDialog;
@@ -31,8 +32,6 @@ class TperformanceForm;
 class PictureFrame;
 class PictureLinks;
 struct QuestionLineParts;
-
-inline constexpr const char* appTitle = "Marvoke ZEB";
 
 class TmainForm : public QMainWindow {
     Q_OBJECT

@@ -11,7 +11,7 @@
 //         tmrExtensionCheck->stop();          // one check per enabling (the prompt runs its own loop)
 //         WriteSettingsOrReport(this, [this] { RunExtensionCheck(*frmExtensionCheck); });
 // RunExtensionCheck reports nothing; only a refused settings write (IniWriteError from WriteIniBool)
-// leaves it, before anything is associated, for the caller to show (app/SettingsWriteReport.h).
+// leaves it, before anything is associated, for the caller to show (framework/qt/SettingsWriteReport.h).
 #pragma once
 
 #include <QDialog>

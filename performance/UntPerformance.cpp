@@ -1,6 +1,6 @@
 #include "performance/UntPerformance.h"
 
-#include "app/SettingsWriteReport.h"
+#include "framework/qt/SettingsWriteReport.h"
 #include "framework/qt/fwkIniLayout.h"
 #include "framework/qt/fwkPaintBox.h"
 #include "framework/qt/fwkScreenText.h"

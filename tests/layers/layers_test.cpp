@@ -24,9 +24,9 @@ const std::map<std::string, std::string> kLayerOfFolder = {
     {"performance/core", "performance core"},
     {"platform/qt", "window kit"},
     {"framework/qt", "window kit"},
-    {"app", "windows"},
-    {"performance", "windows"},
-    {"dialogs", "windows"},
+    {"app", "main window"},
+    {"performance", "performance window"},
+    {"dialogs", "dialogs"},
 };
 
 // Layer → the layers its files may include (besides its own).
@@ -37,7 +37,11 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"quiz core", {"platform", "framework", "image"}},
     {"performance core", {"platform", "framework"}},
     {"window kit", {"platform", "framework"}},
-    {"windows", {"platform", "framework", "image", "quiz core", "performance core", "window kit"}},
+    {"dialogs", {"platform", "framework", "image", "window kit"}},
+    {"performance window", {"platform", "framework", "performance core", "window kit"}},
+    // The program and its main window open every other window.
+    {"main window",
+     {"platform", "framework", "image", "quiz core", "performance core", "window kit", "dialogs", "performance window"}},
 };
 
 // The layer a path relative to the source root belongs to; empty when it is in none.

@@ -1,7 +1,7 @@
-#include "app/SettingsWriteReport.h"
+#include "framework/qt/SettingsWriteReport.h"
 
-#include "app/UntMain.h"
 #include "framework/fwkIni.h"
+#include "framework/qt/ProgramTitle.h"
 #include "platform/qt/MessageBox.h"
 
 bool WriteSettingsOrReport(QWidget* parent, const std::function<void()>& write)
