@@ -442,7 +442,7 @@ void TmainForm::FormActivate()
     if (!commandLineQuiz.empty())
         LoadQuizFile(commandLineQuiz);
 
-    if (ReadIniBool("Extension", "Check", true))
+    if (ExtensionCheckWantedAtStart())
         tmrExtensionCheck->start();
 }
 

@@ -88,6 +88,27 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+bool ParseCountText(std::string_view text, int32_t& value)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    int64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+        if (number > INT32_MAX)
+            return false;
+    }
+    if (negative && number != 0)
+        return false;
+    value = int32_t(number);
+    return true;
+}
+
 bool IsValidUtf8(std::string_view bytes)
 {
     char32_t c;

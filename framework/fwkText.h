@@ -1,8 +1,10 @@
-// Text rules every layer shares: case rules that touch the ASCII letters only, and the conversion
-// between the bytes the program keeps and the UTF-8 text the screen shows. Nothing here fails: every
+// Text rules every layer shares: case rules that touch the ASCII letters only, the count lines of the
+// quiz and history files, and the conversion between the bytes the program keeps and the UTF-8 text the
+// screen shows. Nothing here fails: every
 // byte string has a screen form, and every screen text has bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,11 @@ std::string UpperCaseAscii(std::string text);
 
 // Byte-for-byte equality with a-z and A-Z taken as the same letter.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// A count line of the quiz and history files: decimal digits (at least one, leading zeros allowed however
+// many), optionally after one minus sign when the value is 0, value at most 2147483647. False, with value
+// unchanged, for anything else.
+bool ParseCountText(std::string_view text, int32_t& value);
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
 bool IsValidUtf8(std::string_view bytes);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/core/UntUtils.h"
+#include "framework/fwkText.h"
 
 int32_t ChooseQuestion(const quiz& q, int32_t lastQuestion, RandomSource& random)
 {
@@ -44,13 +45,6 @@ AnswerOrder ShuffleAnswers(int32_t answerCount, RandomSource& random)
     return order;
 }
 
-namespace {
-bool equalsNoCase(std::string_view text, std::string_view upper)
-{
-    return text.size() == upper.size() && PosNoCase(upper, text) == 1;
-}
-} // namespace
-
 void MoveAboveAnswersLast(AnswerOrder& order, const questionLines& q)
 {
     const int32_t n = std::clamp<int32_t>(q.answerCount, 1, kMaxAnswers);
@@ -58,9 +52,9 @@ void MoveAboveAnswersLast(AnswerOrder& order, const questionLines& q)
     int32_t nonePos = 0;
     for (int32_t p = 1; p <= n; ++p) {
         const std::string_view answer = q.answers[size_t(order[size_t(p - 1)] - 1)];
-        if (equalsNoCase(answer, "ALL OF THE ABOVE"))
+        if (EqualsIgnoringAsciiCase(answer, "ALL OF THE ABOVE"))
             allPos = p;
-        else if (equalsNoCase(answer, "NONE OF THE ABOVE"))
+        else if (EqualsIgnoringAsciiCase(answer, "NONE OF THE ABOVE"))
             nonePos = p;
     }
     auto exchange = [&order](int32_t a, int32_t b) { std::swap(order[size_t(a - 1)], order[size_t(b - 1)]); };

@@ -16,22 +16,6 @@ bool matchesAt(std::string_view part, std::string_view whole, size_t at)
     return true;
 }
 
-// Digits of a count text without its sign, whose value fits; leading zeros add nothing to the value, so
-// any number of them is allowed.
-bool digitsFitInt32(std::string_view digits, int64_t& value)
-{
-    if (digits.empty())
-        return false;
-    value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-        if (value > INT32_MAX)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 size_t PosNoCase(std::string_view part, std::string_view whole)
@@ -61,18 +45,13 @@ size_t PosNoCase(std::string_view part, std::string_view whole)
 
 bool IsCountText(std::string_view text)
 {
-    if (text.empty())
-        return false;
-    const bool negative = text[0] == '-';
-    int64_t value = 0;
-    if (!digitsFitInt32(negative ? text.substr(1) : text, value))
-        return false;
-    return value == 0 || !negative;
+    int32_t value = 0;
+    return ParseCountText(text, value);
 }
 
 int CountTextValue(std::string_view text)
 {
-    int64_t value = 0;
-    digitsFitInt32(text[0] == '-' ? text.substr(1) : text, value);
-    return int(value);
+    int32_t value = 0;
+    ParseCountText(text, value);
+    return value;
 }

@@ -52,8 +52,8 @@ RecordRead readRecord(LineSplitter& lines, RecordFields& record, size_t& recordS
     if (!readField(lines, record.name, recordStart))
         return RecordRead::End;
     if (!readField(lines, record.date, fieldStart) || !readField(lines, correct, fieldStart) ||
-        !ParseCount(correct, record.correct) || !readField(lines, incorrect, fieldStart) ||
-        !ParseCount(incorrect, record.incorrect))
+        !ParseCountText(correct, record.correct) || !readField(lines, incorrect, fieldStart) ||
+        !ParseCountText(incorrect, record.incorrect))
         return RecordRead::Unreadable;
     return RecordRead::Complete;
 }
@@ -291,27 +291,6 @@ int CompareQuizNames(std::string_view a, std::string_view b)
     if (a.size() == b.size())
         return 0;
     return a.size() < b.size() ? -1 : 1;
-}
-
-bool ParseCount(std::string_view line, int32_t& value)
-{
-    const bool negative = !line.empty() && line.front() == '-';
-    if (negative)
-        line.remove_prefix(1);
-    if (line.empty())
-        return false;
-    int64_t number = 0;
-    for (char c : line) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + (c - '0');
-        if (number > std::numeric_limits<int32_t>::max())
-            return false;
-    }
-    if (negative && number != 0)
-        return false;
-    value = static_cast<int32_t>(number);
-    return true;
 }
 
 std::string attempt::score() const { return PercentageText(AttemptPercentage(correct, incorrect)); }

@@ -75,9 +75,6 @@ struct HistoryRewrite {
 // Orders quiz names after upper-casing a to z, byte by byte as unsigned values, a prefix first.
 int CompareQuizNames(std::string_view a, std::string_view b);
 
-// A count line: decimal digits (at least one), optionally one leading minus sign, value 0 to 2147483647.
-bool ParseCount(std::string_view line, int32_t& value);
-
 // Adds an attempt with that date and those counts to the quiz of that name (ignoring the case of a to z),
 // creating the quiz at its sorted place, spelled as given, when it is new.
 void AddAttempt(std::vector<quizHistory>& quizzes, const std::string& name, std::string_view date, int32_t correct,

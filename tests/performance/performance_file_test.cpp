@@ -132,7 +132,7 @@ TEST(PerformanceReading, CountLines)
     };
     for (const Row& row : rows) {
         int32_t value = -99;
-        EXPECT_EQ(ParseCount(row.line, value), row.valid) << '"' << row.line << '"';
+        EXPECT_EQ(ParseCountText(row.line, value), row.valid) << '"' << row.line << '"';
         if (row.valid) {
             EXPECT_EQ(value, row.value) << row.line;
         }
@@ -440,8 +440,8 @@ PerformanceReading PlainReading(const std::string& text)
     PerformanceReading reading;
     for (size_t at = 0; at < lines.size(); at += 4) {
         int32_t correct = 0, incorrect = 0;
-        if (at + 3 >= lines.size() || !ParseCount(lines[at + 2].second, correct) ||
-            !ParseCount(lines[at + 3].second, incorrect)) {
+        if (at + 3 >= lines.size() || !ParseCountText(lines[at + 2].second, correct) ||
+            !ParseCountText(lines[at + 3].second, incorrect)) {
             reading.unreadTail = text.substr(lines[at].first);
             break;
         }
