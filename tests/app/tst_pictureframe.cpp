@@ -7,32 +7,19 @@
 #include <QtTest>
 
 #include "app/PictureFrame.h"
+#include "support/qt/frame_paint_box.h"
 #include "framework/qt/ScreenCursor.h"
 #include "app/core/DrawImage.h"
 
 namespace {
 const QRgb kPanelColour = qRgb(240, 240, 240);
 
-class PaintBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    PictureFrame* frame = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        if (frame)
-            frame->paint(painter);
-    }
-};
-
 struct TestWindow {
     std::string imageName;
     ImageList image;
     std::string folder = "/no/such/quiz/folder/";
     QWidget panel;
-    PaintBox* surface = new PaintBox(&panel);
+    FramePaintBox* surface = new FramePaintBox(&panel);
     QFrame* bevel = new QFrame(&panel);
     QLabel* label = new QLabel(&panel);
     PictureFrame frame{surface, bevel, label, &panel, {imageName, image, folder}};

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "app/PictureFrame.h"
+#include "support/qt/frame_paint_box.h"
 #include "app/PictureLinks.h"
 #include "framework/qt/ScreenCursor.h"
 #include "app/core/DrawImage.h"
@@ -27,27 +28,13 @@ qreal requestedRatio()
     return ok && factor > 0 ? factor : 1.0;
 }
 
-class PaintBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    PictureFrame* frame = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        if (frame)
-            frame->paint(painter);
-    }
-};
-
 // A panel laid out like the main window's: the paint box behind the bevelled frame.
 struct FrameWindow {
     std::string imageName;
     ImageList image;
     std::string folder = ZEB_SOURCE_DIR "/examples/";
     QWidget panel;
-    PaintBox* surface = new PaintBox(&panel);
+    FramePaintBox* surface = new FramePaintBox(&panel);
     QFrame* bevel = new QFrame(&panel);
     QLabel* label = new QLabel(&panel);
     PictureFrame frame{surface, bevel, label, &panel, {imageName, image, folder}};
