@@ -257,8 +257,8 @@ void TmainForm::CreateControls()
         auto* panel = new TAnswerPanel(pnlAnswers);
         panel->setObjectName(QString("pnlAnswer%1").arg(i + 1));
         panel->setGeometry(kAnswerPanelLeft, kAnswerPanelTops[i], kAnswerPanelWidth, kAnswerPanelHeight);
-        connect(panel, &TAnswerPanel::mouseDown, this, &TmainForm::pnlAnswer1MouseDown);
-        connect(panel, &TAnswerPanel::mouseUp, this, &TmainForm::pnlAnswer1MouseUp);
+        connect(panel, &TAnswerPanel::mouseDown, this, &TmainForm::answerPanelMouseDown);
+        connect(panel, &TAnswerPanel::mouseUp, this, &TmainForm::answerPanelMouseUp);
         pnlAnswer[size_t(i)] = panel;
     }
     pbImage->lower();
@@ -267,6 +267,7 @@ void TmainForm::CreateControls()
     pictureFrame = std::make_unique<PictureFrame>(
         pbImage, bvlImage, lblInvalidImage, pnlResize,
         PictureFields{currentQuiz.imageName, currentQuiz.image, currentQuiz.folder});
+    // The character cursor the picture links walk attaches to the transcript.
     SetRichEdit(edtQuestions);
     pictureLinks = std::make_unique<PictureLinks>(
         edtQuestions, [this](const QString& shownName) { pictureFrame->LoadLinkedPicture(shownName); });
@@ -398,7 +399,6 @@ void TmainForm::FormCreate()
     firstActivate = true;
     reaskUntilCorrect = UpperCaseAscii(ReadIniString("Options", "Reask Questions", "Yes")) == "YES";
     AskQuestionsUntilCorrect1->setChecked(reaskUntilCorrect);
-    // The question area's character cursor (picture links) attaches to edtQuestions here.
 }
 
 void TmainForm::showEvent(QShowEvent* event)
@@ -723,9 +723,9 @@ void TmainForm::UpdateStatusBar()
 
 // ---- Answering ----------------------------------------------------------------------------------------
 
-void TmainForm::pnlAnswer1MouseDown(TAnswerPanel* panel) { panel->SetLowered(true); }
+void TmainForm::answerPanelMouseDown(TAnswerPanel* panel) { panel->SetLowered(true); }
 
-void TmainForm::pnlAnswer1MouseUp(TAnswerPanel* panel, Qt::MouseButton, int x, int y)
+void TmainForm::answerPanelMouseUp(TAnswerPanel* panel, Qt::MouseButton, int x, int y)
 {
     panel->SetLowered(false);
     if (x >= 0 && x < panel->width() && y >= 0 && y < panel->height())
@@ -838,7 +838,8 @@ void TmainForm::ScrollTranscriptToEnd()
 }
 
 // ---- Picture area -------------------------------------------------------------------------------------
-// Decoding is LoadImage's; the frame's drawing (scaling, the invalid-picture label) is filled in here.
+// Decoding is LoadImage's and drawing (scaling, the invalid-picture label) is PictureFrame's; the window
+// forwards to its frame.
 
 void TmainForm::ClearImageArea() { pictureFrame->ClearImageArea(); }
 

@@ -39,31 +39,43 @@ public:
     explicit TmainForm(QWidget* parent = nullptr);
     ~TmainForm() override;
 
-    // Controls, named as the rest of the program knows them.
+    // The controls and menu items keep the names of the window's design (also their object names): the
+    // tests and the history menu find them by these names.
+    // The client area between menu bar and status bar; its resize lays out the controls on it.
     QFrame* pnlResize = nullptr;
+    // Under every other control of the client area; paints the picture inside bvlImage.
     TPaintBox* pbImage = nullptr;
+    // The transcript: the questions asked, the results, the final score.
     QTextEdit* edtQuestions = nullptr;
+    // The sunken frame right of the transcript that holds the picture; hidden while the quiz has none.
     QFrame* bvlImage = nullptr;
+    // Inside the frame: names a picture that could not be shown.
     QLabel* lblInvalidImage = nullptr;
+    // The raised panel under the transcript that holds the answer panels.
     QFrame* pnlAnswers = nullptr;
     std::array<TAnswerPanel*, 6> pnlAnswer{}; // pnlAnswer1 to pnlAnswer6 (panels A to F)
     QStatusBar* StatusBar1 = nullptr;
+    // StatusBar1Panel1 to StatusBar1Panel4: the question, correct and incorrect counts, and the score.
     std::array<QLabel*, 4> statusPanels{};
+    // Runs the file-extension check on its first tick, so that the window is up before the check asks.
     QTimer* tmrExtensionCheck = nullptr;
 
-    QAction* OpenQuiz1 = nullptr;
+    // The File menu, top to bottom.
+    QAction* OpenQuiz1 = nullptr; // Open Quiz... (Ctrl+O)
+    // Review Missed Questions (Ctrl+R); enabled while the quiz has missed questions to ask again.
     QAction* ReviewMissedQuestions1 = nullptr;
-    QAction* Performance1 = nullptr;
-    QAction* N1 = nullptr;
-    QAction* AskQuestionsUntilCorrect1 = nullptr;
-    QAction* N2 = nullptr;
-    QAction* CheckFileExtensions1 = nullptr;
-    QAction* FileHistoryDash = nullptr;
-    std::array<QAction*, 4> FileHistory{}; // FileHistory1 to FileHistory4
-    QAction* EndDash = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* Manual1 = nullptr;
-    QAction* About1 = nullptr;
+    QAction* Performance1 = nullptr; // Performance...: shows the performance window
+    QAction* N1 = nullptr; // separator between Performance... and Ask Questions Until Correct
+    QAction* AskQuestionsUntilCorrect1 = nullptr; // checked while reaskUntilCorrect is on
+    QAction* N2 = nullptr; // separator between Ask Questions Until Correct and Check File Extensions
+    QAction* CheckFileExtensions1 = nullptr; // Check File Extensions: starts tmrExtensionCheck
+    QAction* FileHistoryDash = nullptr; // separator above the recent quizzes, shown only while there are any
+    std::array<QAction*, 4> FileHistory{}; // FileHistory1 to FileHistory4: the recent quizzes, latest first
+    QAction* EndDash = nullptr; // separator between the recent quizzes and Exit
+    QAction* Exit1 = nullptr; // Exit (Ctrl+Q): closes the window, asking first while a quiz runs
+    // The Help menu.
+    QAction* Manual1 = nullptr; // Manual... (F1)
+    QAction* About1 = nullptr; // About...: shows the About box
 
     // The other windows, made once after the main window and shown modally from its menus.
     TaboutForm* aboutForm = nullptr;
@@ -84,7 +96,7 @@ public:
     void SetQuestionAreaSizes();
     bool QuizRunInProgress() const;
 
-    // Picture area. The picture drawing itself lives in these methods (and pbImagePaint) alone.
+    // Picture area: these forward to pictureFrame, which loads the picture and draws it.
     void ClearImageArea();
     void DrawImageToWindow();
     void LoadQuestionPicture(const std::string& pictureName);
@@ -103,8 +115,9 @@ public slots:
     void Manual1Click();
     void About1Click();
     void tmrExtensionCheckTimer();
-    void pnlAnswer1MouseDown(TAnswerPanel* panel);
-    void pnlAnswer1MouseUp(TAnswerPanel* panel, Qt::MouseButton button, int x, int y);
+    // Press and release on any of the six answer panels; a release inside the panel answers with it.
+    void answerPanelMouseDown(TAnswerPanel* panel);
+    void answerPanelMouseUp(TAnswerPanel* panel, Qt::MouseButton button, int x, int y);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,7 +137,7 @@ private:
     void FormResize();
     void LayoutAnchoredControls();
     // The window needs no paint handler of its own: pbImage lies under every other control, so any
-    // repaint of the window repaints it, and this draws the picture.
+    // repaint of the window repaints it, and this hands the paint to pictureFrame.
     void pbImagePaint(QPainter& painter);
 
     void AnswerWith(TAnswerPanel* panel);
@@ -152,7 +165,7 @@ private:
     std::vector<int32_t> reviewQuestions; // what a review asks, numbered in the whole quiz
     std::vector<question> wholeQuestions; // the whole quiz's records while a review runs over some of them
     std::string commandLineQuiz;
-    QFileDialog* OpenDialog1 = nullptr; // made on first use
+    QFileDialog* OpenDialog1 = nullptr; // the Open Quiz dialog, made on first use
     QTextCursor transcriptEnd;
     bool transcriptHasLines = false;
     QTextCharFormat plainFormat;
