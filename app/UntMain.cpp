@@ -9,10 +9,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +20,7 @@
 #include "app/AnswerPanel.h"
 #include "app/PictureFrame.h"
 #include "app/PictureLinks.h"
+#include "app/Transcript.h"
 #include "framework/qt/ScreenCursor.h"
 #include "framework/qt/SettingsWriteReport.h"
 #include "app/UntRichEdit.h"
@@ -78,62 +77,6 @@ bool parseWholeNumber(const std::string& text, int& value)
     return ec == std::errc() && ptr == end;
 }
 
-// Laying out a line with no break opportunity takes time that grows with the square of its length, so
-// very long unbroken runs (only hostile files have them) get an invisible break opportunity now and then.
-constexpr qsizetype kMaxUnbrokenRun = 1000;
-
-QString withBreakOpportunities(const QString& text)
-{
-    if (text.size() <= kMaxUnbrokenRun)
-        return text;
-    QString result;
-    result.reserve(text.size() + text.size() / kMaxUnbrokenRun);
-    qsizetype run = 0;
-    for (QChar c : text) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            run = 0;
-        } else if (++run > kMaxUnbrokenRun && !c.isLowSurrogate()) {
-            result += QChar(0x200B);
-            run = 1;
-        }
-        result += c;
-    }
-    return result;
-}
-
-// A transcript line shows at most this many of its bytes, then an ellipsis: laying out and walking a
-// longer one keeps the window from answering for seconds to minutes, and nobody reads that far. The quiz
-// itself keeps the whole text.
-constexpr size_t kMaxTranscriptLineBytes = 64 * 1024;
-
-// What is left of one transcript line's allowance; once it was cut, nothing more of it is shown.
-struct LineAllowance {
-    size_t bytesLeft = kMaxTranscriptLineBytes;
-    bool cut = false;
-};
-
-// Inserts the bytes at `end`, read as the whole of them reads; a CR inside (the verbose form of a
-// referencing answer) starts a new line with an allowance of its own.
-void insertBoundedText(QTextCursor& end, std::string_view text, const QTextCharFormat& format, LineAllowance& line)
-{
-    const ByteReading reading = ReadingOfBytes(text);
-    for (size_t start = 0;;) {
-        const size_t cr = text.find('\r', start);
-        const std::string_view piece = text.substr(start, cr == std::string_view::npos ? cr : cr - start);
-        if (!piece.empty() && !line.cut) {
-            const QString shown = ScreenText(piece, reading, line.bytesLeft);
-            line.cut = piece.size() > line.bytesLeft;
-            line.bytesLeft = line.cut ? 0 : line.bytesLeft - piece.size();
-            end.insertText(withBreakOpportunities(shown), format);
-        }
-        if (cr == std::string_view::npos)
-            return;
-        end.insertBlock(QTextBlockFormat(), format);
-        line = LineAllowance();
-        start = cr + 1;
-    }
-}
-
 bool isQuizFileName(const QString& path) { return path.endsWith(QLatin1String(".zeb"), Qt::CaseInsensitive); }
 
 // Beside a picture the question text keeps at least this many average characters, or a third of the
@@ -187,14 +130,6 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent)
     setFont(font);
     setAcceptDrops(true);
 
-    plainFormat.setForeground(QColor(0, 0, 0));
-    plainFormat.setFontUnderline(false);
-    incorrectFormat = plainFormat;
-    incorrectFormat.setForeground(QColor(255, 0, 0));
-    linkFormat = plainFormat;
-    linkFormat.setForeground(QColor(0, 0, 255));
-    linkFormat.setFontUnderline(true);
-
     CreateControls();
     CreateMenus();
     FormCreate();
@@ -231,7 +166,7 @@ void TmainForm::CreateControls()
     edtQuestions->setAcceptDrops(false);
     edtQuestions->viewport()->setAcceptDrops(false);
     edtQuestions->setAccessibleName("Questions");
-    transcriptEnd = QTextCursor(edtQuestions->document());
+    transcript = std::make_unique<Transcript>(edtQuestions);
 
     bvlImage = new QFrame(pnlResize);
     bvlImage->setObjectName("bvlImage");
@@ -582,7 +517,7 @@ void TmainForm::LoadQuizFile(const std::string& fileName)
     if (opened) {
         currentQuizFile = fileName;
         edtQuestions->setPlaceholderText(QString());
-        ClearTranscript();
+        transcript->Clear();
         SetQuestionAreaSizes();
         currentQuiz.name = GetHistoryDisplayName(fileName);
         setWindowTitle(QString(appTitle) + " - " + toDisplay(currentQuiz.name));
@@ -617,7 +552,7 @@ void TmainForm::ReviewMissedQuestions1Click()
     reviewRun = true;
     StartReviewRun(currentQuiz, wholeQuestions, reviewQuestions);
     missedInRun.clear();
-    ClearTranscript();
+    transcript->Clear();
     setWindowTitle(QString(appTitle) + " - " + toDisplay(currentQuiz.name) + " (review)");
     currentQuestion = 0;
     AskQuestion();
@@ -670,7 +605,7 @@ void TmainForm::AskQuestion()
     currentQuestion = shown.number;
     edtQuestions->setProperty("tag", currentQuestion);
 
-    AppendQuestionLine(shown.line);
+    transcript->AppendQuestionLine(shown.line);
     if (shown.line.hasTag)
         LoadQuestionPicture(std::string(shown.line.pictureName()));
 
@@ -685,7 +620,7 @@ void TmainForm::AskQuestion()
                         top, height);
         top += height;
     }
-    ScrollTranscriptToEnd();
+    transcript->ScrollToEnd();
     UpdateStatusBar();
 }
 
@@ -747,8 +682,9 @@ void TmainForm::AnswerWith(TAnswerPanel* panel)
         return;
     if (!outcome.correct)
         missedInRun.push_back(currentQuestion);
-    AppendTranscriptLine(outcome.resultLine, outcome.correct ? plainFormat : incorrectFormat);
-    AppendTranscriptLine("", plainFormat);
+    using Ink = Transcript::Ink;
+    transcript->AppendLine(outcome.resultLine, outcome.correct ? Ink::Plain : Ink::Incorrect);
+    transcript->AppendLine("");
     if (outcome.complete)
         CompleteQuiz();
     else
@@ -759,8 +695,8 @@ void TmainForm::CompleteQuiz()
 {
     UpdateStatusBar();
     for (const std::string& line : CompletionLines(currentQuiz))
-        AppendTranscriptLine(line, plainFormat);
-    ScrollTranscriptToEnd();
+        transcript->AppendLine(line);
+    transcript->ScrollToEnd();
     // A review is practice: the history keeps measuring the whole quiz.
     if (!reviewRun)
         RecordQuizAttempt(currentQuiz.name, currentQuizFile, currentQuiz.correctCount, currentQuiz.incorrectCount);
@@ -783,58 +719,6 @@ void TmainForm::AskQuestionsUntilCorrect1Click()
 {
     reaskUntilCorrect = !reaskUntilCorrect;
     AskQuestionsUntilCorrect1->setChecked(reaskUntilCorrect);
-}
-
-// ---- Transcript ---------------------------------------------------------------------------------------
-// Lines are appended through one cursor kept at the end, so adding to a long transcript costs no more
-// than adding to a short one.
-
-void TmainForm::ClearTranscript()
-{
-    edtQuestions->clear();
-    transcriptEnd = QTextCursor(edtQuestions->document());
-    transcriptEnd.movePosition(QTextCursor::End);
-    transcriptHasLines = false;
-}
-
-void TmainForm::AppendTranscriptLine(const std::string& text, const QTextCharFormat& format)
-{
-    if (transcriptHasLines)
-        transcriptEnd.insertBlock(QTextBlockFormat(), plainFormat);
-    transcriptHasLines = true;
-    InsertTranscriptText(text, format);
-}
-
-void TmainForm::AppendQuestionLine(const QuestionLineParts& parts)
-{
-    if (transcriptHasLines)
-        transcriptEnd.insertBlock(QTextBlockFormat(), plainFormat);
-    transcriptHasLines = true;
-    LineAllowance line;
-    insertBoundedText(transcriptEnd, parts.before, plainFormat, line);
-    if (parts.hasTag && parts.tag.size() <= line.bytesLeft) {
-        insertBoundedText(transcriptEnd, parts.tag, linkFormat, line);
-        insertBoundedText(transcriptEnd, parts.after, plainFormat, line);
-    } else if (parts.hasTag) {
-        // A cut tag would link to a picture the line does not name: it is shown whole or not at all,
-        // and here only the ellipsis stands for it.
-        line.bytesLeft = 0;
-        insertBoundedText(transcriptEnd, parts.tag, plainFormat, line);
-    }
-    transcriptEnd.setCharFormat(plainFormat);
-}
-
-void TmainForm::InsertTranscriptText(const std::string& text, const QTextCharFormat& format)
-{
-    LineAllowance line;
-    insertBoundedText(transcriptEnd, text, format, line);
-    transcriptEnd.setCharFormat(plainFormat);
-}
-
-void TmainForm::ScrollTranscriptToEnd()
-{
-    QScrollBar* bar = edtQuestions->verticalScrollBar();
-    bar->setValue(bar->maximum());
 }
 
 // ---- Picture area -------------------------------------------------------------------------------------

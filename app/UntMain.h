@@ -5,8 +5,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QTextCharFormat>
-#include <QTextCursor>
 #include <array>
 #include <memory>
 #include <string>
@@ -31,7 +29,7 @@ class TfrmExtensionCheck;
 class TperformanceForm;
 class PictureFrame;
 class PictureLinks;
-struct QuestionLineParts;
+class Transcript;
 
 class TmainForm : public QMainWindow {
     Q_OBJECT
@@ -150,14 +148,9 @@ private:
     void ShowAnswerPanel(int position, const std::string& displayText, ByteReading reading, int32_t tag, int32_t top,
                          int32_t height);
 
-    void ClearTranscript();
-    void AppendTranscriptLine(const std::string& text, const QTextCharFormat& format);
-    void AppendQuestionLine(const QuestionLineParts& parts);
-    void InsertTranscriptText(const std::string& text, const QTextCharFormat& format);
-    void ScrollTranscriptToEnd();
-
     void CreateOtherWindows();
 
+    std::unique_ptr<Transcript> transcript;
     std::unique_ptr<PictureFrame> pictureFrame;
     std::unique_ptr<PictureLinks> pictureLinks;
     std::unique_ptr<RandomSource> random;
@@ -166,9 +159,4 @@ private:
     std::vector<question> wholeQuestions; // the whole quiz's records while a review runs over some of them
     std::string commandLineQuiz;
     QFileDialog* OpenDialog1 = nullptr; // the Open Quiz dialog, made on first use
-    QTextCursor transcriptEnd;
-    bool transcriptHasLines = false;
-    QTextCharFormat plainFormat;
-    QTextCharFormat incorrectFormat;
-    QTextCharFormat linkFormat;
 };
