@@ -1,7 +1,8 @@
 // The main window: menus, the question transcript, the six answer panels, the picture frame and the
 // status bar. It owns the loaded quiz for as long as it is loaded; choosing, shuffling, substituting and
 // scoring are done by the quiz core (app/core), and this class shows their results and forwards input.
-// Every message box goes through platform/qt/MessageBox.h.
+// The transcript's lines are written by Transcript and the picture is drawn by PictureFrame, each owned
+// here. Every message box goes through platform/qt/MessageBox.h.
 #pragma once
 
 #include <QMainWindow>
