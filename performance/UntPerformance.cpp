@@ -1,10 +1,11 @@
 #include "performance/UntPerformance.h"
 
+#include "framework/qt/AnchoredLayout.h"
 #include "framework/qt/SettingsWriteReport.h"
+#include "framework/qt/WindowFont.h"
 #include "framework/qt/fwkIniLayout.h"
 #include "framework/qt/fwkPaintBox.h"
 #include "framework/qt/fwkScreenText.h"
-#include "performance/PerformanceAnchorPanel.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QFrame>
@@ -73,16 +74,14 @@ TperformanceForm::TperformanceForm(QWidget* parent) : QDialog(parent)
     setObjectName("performanceForm");
     setWindowTitle("Performance History");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont font("Calibri");
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(WindowFont());
     createControls();
     FormCreate();
 }
 
 void TperformanceForm::createControls()
 {
-    auto* panel = new TPerformanceAnchorPanel(designedClientSize, this);
+    auto* panel = new TAnchorPanel(designedClientSize, this);
     panel->setObjectName("pnlMain");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
