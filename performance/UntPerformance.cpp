@@ -242,18 +242,6 @@ void TperformanceForm::tellHistoryCannotBeShown(HistoryReadState state)
     });
 }
 
-void TperformanceForm::AddAttempt(const std::string& name, std::string_view date, int32_t correct, int32_t incorrect)
-{
-    ::AddAttempt(quizzes, name, date, correct, incorrect);
-    quizCount = static_cast<int32_t>(quizzes.size());
-}
-
-void TperformanceForm::RewritePerformance()
-{
-    // A failed rewrite leaves the file as it was and is not reported.
-    RewritePerformanceHistory(PerformanceDataPath(), quizzes);
-}
-
 void TperformanceForm::CalcStats() { ::CalcStats(quizzes); }
 
 void TperformanceForm::RefreshQuizList()
@@ -348,11 +336,6 @@ void TperformanceForm::pbGraphPaint(QPainter& painter)
         painter.drawEllipse(windowsEllipse(ringed.x - graphRingRadius, ringed.y - graphRingRadius,
                                            ringed.x + graphRingRadius, ringed.y + graphRingRadius));
     }
-}
-
-int32_t TperformanceForm::CalcAttemptHeight(const attempt& entry) const
-{
-    return ::CalcAttemptHeight(entry, pbGraph->height());
 }
 
 int32_t TperformanceForm::GetDotIndex(int32_t x, int32_t y) const { return ::GetDotIndex(dots, x, y); }
