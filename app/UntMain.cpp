@@ -35,6 +35,8 @@
 #include "framework/fwkIni.h"
 #include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
+#include "framework/qt/AnchoredLayout.h"
+#include "framework/qt/WindowFont.h"
 #include "framework/qt/fwkHistoryMenu.h"
 #include "framework/qt/fwkIniLayout.h"
 #include "framework/qt/fwkPaintBox.h"
@@ -125,9 +127,7 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("mainForm");
     setWindowTitle(appTitle);
-    QFont font("Calibri");
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(WindowFont());
     setAcceptDrops(true);
 
     CreateControls();
@@ -429,23 +429,21 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The controls keep their designed distances to the edges they are anchored to.
+// The controls keep their designed distances to the edges they are anchored to. The question area's width,
+// the picture frame's width and the answer panels' tops and heights are set for the question shown
+// (SetQuestionAreaSizes, ShowAnswerPanel), so the anchors leave them as they are.
 void TmainForm::LayoutAnchoredControls()
 {
-    const int w = pnlResize->width();
-    const int h = pnlResize->height();
-    const int dw = w - kDesignedWidth;
-    const int dh = h - kDesignedHeight;
-    pbImage->setGeometry(0, 0, w, h + kStatusBarHeight);
-    edtQuestions->setGeometry(edtQuestions->x(), kQuestionsBounds.y(), edtQuestions->width(),
-                              kQuestionsBounds.height() + dh);
-    const int frameRight = kImageFrameBounds.x() + kImageFrameBounds.width() + dw;
-    bvlImage->setGeometry(frameRight - bvlImage->width(), kImageFrameBounds.y(), bvlImage->width(),
-                          kImageFrameBounds.height() + dh);
-    pnlAnswers->setGeometry(kAnswersBounds.x(), kAnswersBounds.y() + dh, kAnswersBounds.width() + dw,
-                            kAnswersBounds.height());
+    const QSize designed(kDesignedWidth, kDesignedHeight);
+    PlaceAnchored(pbImage, QRect(0, 0, kDesignedWidth, kDesignedHeight + kStatusBarHeight), designed,
+                  AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+    PlaceAnchored(edtQuestions, kQuestionsBounds, designed, AnchorLeft | AnchorTop | AnchorBottom);
+    PlaceAnchored(bvlImage, kImageFrameBounds, designed, AnchorTop | AnchorRight | AnchorBottom);
+    // Before the answer panels, which are anchored inside it.
+    PlaceAnchored(pnlAnswers, kAnswersBounds, designed, AnchorLeft | AnchorRight | AnchorBottom);
     for (TAnswerPanel* panel : pnlAnswer)
-        panel->resize(kAnswerPanelWidth + dw, panel->height());
+        PlaceAnchored(panel, QRect(kAnswerPanelLeft, panel->y(), kAnswerPanelWidth, panel->height()),
+                      kAnswersBounds.size(), AnchorLeft | AnchorTop | AnchorRight);
 }
 
 void TmainForm::FormResize() { SetQuestionAreaSizes(); }

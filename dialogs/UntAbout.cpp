@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "framework/qt/ScreenCursor.h"
+#include "framework/qt/WindowFont.h"
 #include "image/ImageReader.h"
 #include "image/fwkImageBMP.h"
 #include "platform/VersionInfo.h"
@@ -83,9 +84,7 @@ TaboutForm::TaboutForm(QWidget* parent)
 {
     setObjectName("aboutForm");
     setWindowTitle("About Marvoke ZEB");
-    QFont designFont("Calibri");
-    designFont.setPixelSize(13);
-    setFont(designFont);
+    setFont(WindowFont());
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
@@ -98,7 +97,7 @@ TaboutForm::TaboutForm(QWidget* parent)
     Image1->setGeometry(7, 7, 48, 48);
 
     Label1 = designedLabel(Panel1, "Label1", "Marvoke ZEB", QPoint(60, 5));
-    QFont titleFont = designFont;
+    QFont titleFont = WindowFont();
     titleFont.setPixelSize(16);
     titleFont.setBold(true);
     Label1->setFont(titleFont);
@@ -112,7 +111,7 @@ TaboutForm::TaboutForm(QWidget* parent)
     QPalette linkPalette = Label6->palette();
     linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label6->setPalette(linkPalette);
-    QFont linkFont = designFont;
+    QFont linkFont = WindowFont();
     linkFont.setUnderline(true);
     Label6->setFont(linkFont);
     Label6->adjustSize();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "framework/qt/ScreenCursor.h"
+#include "framework/qt/WindowFont.h"
 #include "framework/fwkIni.h"
 #include "framework/fwkUtilities.h"
 #include "framework/FileAssociation.h"
@@ -39,9 +40,7 @@ TfrmExtensionCheck::TfrmExtensionCheck(QWidget* parent)
 {
     setObjectName("frmExtensionCheck");
     setWindowTitle("Marvoke ZEB");
-    QFont designFont("Calibri");
-    designFont.setPixelSize(13);
-    setFont(designFont);
+    setFont(WindowFont());
 
     // The first label ends in a blank: the four read as one text broken over four lines.
     Label1 = designedLabel(this, "Label1", "The .ZEB quiz file type is not currently associated with ",

@@ -1,10 +1,11 @@
 #include "performance/UntPerformance.h"
 
+#include "framework/qt/AnchoredLayout.h"
 #include "framework/qt/SettingsWriteReport.h"
+#include "framework/qt/WindowFont.h"
 #include "framework/qt/fwkIniLayout.h"
 #include "framework/qt/fwkPaintBox.h"
 #include "framework/qt/fwkScreenText.h"
-#include "performance/PerformanceAnchorPanel.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QFrame>
@@ -73,16 +74,14 @@ TperformanceForm::TperformanceForm(QWidget* parent) : QDialog(parent)
     setObjectName("performanceForm");
     setWindowTitle("Performance History");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont font("Calibri");
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(WindowFont());
     createControls();
     FormCreate();
 }
 
 void TperformanceForm::createControls()
 {
-    auto* panel = new TPerformanceAnchorPanel(designedClientSize, this);
+    auto* panel = new TAnchorPanel(designedClientSize, this);
     panel->setObjectName("pnlMain");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -243,18 +242,6 @@ void TperformanceForm::tellHistoryCannotBeShown(HistoryReadState state)
     });
 }
 
-void TperformanceForm::AddAttempt(const std::string& name, std::string_view date, int32_t correct, int32_t incorrect)
-{
-    ::AddAttempt(quizzes, name, date, correct, incorrect);
-    quizCount = static_cast<int32_t>(quizzes.size());
-}
-
-void TperformanceForm::RewritePerformance()
-{
-    // A failed rewrite leaves the file as it was and is not reported.
-    RewritePerformanceHistory(PerformanceDataPath(), quizzes);
-}
-
 void TperformanceForm::CalcStats() { ::CalcStats(quizzes); }
 
 void TperformanceForm::RefreshQuizList()
@@ -349,11 +336,6 @@ void TperformanceForm::pbGraphPaint(QPainter& painter)
         painter.drawEllipse(windowsEllipse(ringed.x - graphRingRadius, ringed.y - graphRingRadius,
                                            ringed.x + graphRingRadius, ringed.y + graphRingRadius));
     }
-}
-
-int32_t TperformanceForm::CalcAttemptHeight(const attempt& entry) const
-{
-    return ::CalcAttemptHeight(entry, pbGraph->height());
 }
 
 int32_t TperformanceForm::GetDotIndex(int32_t x, int32_t y) const { return ::GetDotIndex(dots, x, y); }

@@ -9,8 +9,6 @@
 
 #include <QDialog>
 #include <array>
-#include <string>
-#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -29,13 +27,10 @@ public:
     int ShowModal();
 
     void LoadPerformance();
-    void AddAttempt(const std::string& name, std::string_view date, int32_t correct, int32_t incorrect);
-    void RewritePerformance();
     void RefreshQuizList();
     void SelectQuiz();
     void CalcStats();
     void RefreshGraph();
-    int32_t CalcAttemptHeight(const attempt& entry) const;
     int32_t GetDotIndex(int32_t x, int32_t y) const;
 
     const std::vector<quizHistory>& Quizzes() const { return quizzes; }

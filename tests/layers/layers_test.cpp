@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,10 +60,23 @@ std::string layerOf(const std::string& relativePath)
     return layer;
 }
 
+// The file a quoted include names, relative to the source root: the compiler looks beside the including
+// file first ("UntMain.h", "../app/UntMain.h"), then along the include path, whose roots mirror the source
+// root.
+std::string includedFile(const fs::path& root, const std::string& file, const std::string& header)
+{
+    const fs::path beside = (fs::path(file).parent_path() / header).lexically_normal();
+    std::error_code error;
+    if (fs::is_regular_file(root / beside, error))
+        return beside.generic_string();
+    return fs::path(header).lexically_normal().generic_string();
+}
+
 struct Violation {
     std::string file;
     int line;
-    std::string header;
+    std::string header;   // as the include spells it
+    std::string included; // the file it names, from the source root
 };
 
 // Every include of a project header, in the sources under `root` (app/main.cpp is the program and may
@@ -85,13 +100,10 @@ std::vector<Violation> findViolations(const fs::path& root)
         for (int number = 1; std::getline(in, text); ++number) {
             if (!std::regex_search(text, match, includeLine))
                 continue;
-            std::string header = match[1];
-            // A bare name is a header beside the file.
-            if (header.find('/') == std::string::npos)
-                header = fs::path(file).parent_path().generic_string() + "/" + header;
-            const std::string target = layerOf(header);
+            const std::string included = includedFile(root, file, match[1]);
+            const std::string target = layerOf(included);
             if (!target.empty() && target != own && !kMayInclude.at(own).count(target))
-                found.push_back({file, number, match[1]});
+                found.push_back({file, number, match[1], included});
         }
     }
     return found;
@@ -103,7 +115,34 @@ TEST(Layers, EveryLayerIncludesOnlyTheLayersBelowIt)
     const std::vector<Violation> violations = findViolations(ZEB_SOURCE_DIR);
     for (const Violation& v : violations)
         ADD_FAILURE() << v.file << ":" << v.line << " includes \"" << v.header << "\" (" << layerOf(v.file)
-                      << " may not use " << layerOf(v.header) << ")";
+                      << " may not use " << layerOf(v.included) << ")";
+}
+
+// It is the file an include names that counts, however the include spells it.
+TEST(Layers, AnIncludeCountsByTheFileItNames)
+{
+    ScratchFolder root;
+    WriteBytes(root.path() / "app/UntMain.h", "");
+    WriteBytes(root.path() / "dialogs/UntAbout.h", "");
+    const struct {
+        const char* file;
+        const char* include;
+        bool allowed;
+    } cases[] = {
+        {"dialogs/a.cpp", "app/UntMain.h", false},
+        {"dialogs/b.cpp", "../app/UntMain.h", false},
+        {"performance/c.cpp", "./../app/UntMain.h", false},
+        {"framework/qt/d.cpp", "../../dialogs/UntAbout.h", false},
+        {"dialogs/e.cpp", "UntAbout.h", true},
+        {"app/f.cpp", "../dialogs/UntAbout.h", true},
+    };
+    for (const auto& c : cases)
+        WriteBytes(root.path() / c.file, std::string("#include \"") + c.include + "\"\n");
+    std::set<std::string> flagged;
+    for (const Violation& v : findViolations(root.path()))
+        flagged.insert(v.file);
+    for (const auto& c : cases)
+        EXPECT_EQ(flagged.count(c.file) == 0, c.allowed) << c.file << " includes \"" << c.include << "\"";
 }
 
 TEST(Layers, EverySourceFolderHasALayer)
