@@ -307,7 +307,7 @@ void TmainForm::FormCreate()
     const std::filesystem::path startFolder = std::filesystem::current_path(ec);
     commandLineQuiz = CommandLineQuizPath(CommandLineParameters(), ec ? std::string() : startFolder.string());
 
-    appFolder = AddTrailingBackslash(GetAppFolder());
+    appFolder = GetAppFolder();
     if (!appFolder.empty())
         std::filesystem::current_path(appFolder, ec);
 

@@ -2,6 +2,7 @@
 
 #include "framework/fwkFile.h"
 #include "framework/fwkUtilities.h"
+#include "platform/PathPieces.h"
 #include "platform/XdgFolders.h"
 
 #include <cerrno>
@@ -124,9 +125,7 @@ std::vector<std::string> absoluteFolders(std::string_view list)
         list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
         if (folder.empty() || folder.front() != '/')
             continue;
-        if (folder.back() != '/')
-            folder += '/';
-        folders.push_back(std::move(folder));
+        folders.push_back(WithTrailingSlash(folder));
     }
     return folders;
 }

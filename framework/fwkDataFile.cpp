@@ -7,6 +7,7 @@
 #include "framework/fwkLog.h"
 #include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
+#include "platform/PathPieces.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -572,9 +573,7 @@ void StartDataFileAt(const std::string& folder)
     CloseAllDataFiles();
     s.logFileSources = HasSwitch("-logLow");
     RegisterVersion("fwkDataFile - Version 1.0");
-    s.dataFolder = folder;
-    if (!s.dataFolder.empty() && s.dataFolder.back() != '/')
-        s.dataFolder += '/';
+    s.dataFolder = WithTrailingSlash(folder);
     s.searchOrder = 1;
     ClearLists();
     s.handleCounter = 1;

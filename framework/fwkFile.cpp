@@ -1,5 +1,6 @@
 #include "framework/fwkFile.h"
 #include "framework/fwkHugePages.h"
+#include "platform/PathPieces.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -121,12 +122,6 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool readLink(const std::string& path, std::string& target)
 {
     std::string buffer(256, '\0');
@@ -166,7 +161,7 @@ bool finalTarget(const std::string& path, std::string& target, struct stat& info
         std::string named;
         if (!readLink(current, named))
             return false;
-        current = named.front() == '/' ? named : folderOf(current) + named;
+        current = named.front() == '/' ? named : std::string(FolderPart(current)) + named;
     }
     return false;
 }
@@ -299,7 +294,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
             return false;
         mode = old.st_mode & 07777;
     }
-    const std::string folder = folderOf(target);
+    const std::string folder(FolderPart(target));
     const std::string name = target.substr(folder.size());
     if (name.empty())
         return false;
@@ -327,7 +322,7 @@ bool WriteNewFile(const std::string& path, std::string_view bytes)
         ::unlink(path.c_str());
         return false;
     }
-    syncFolder(folderOf(path));
+    syncFolder(std::string(FolderPart(path)));
     return true;
 }
 
@@ -356,7 +351,7 @@ void RemoveStaleTemporaryFiles(const std::string& folder)
 
 FileLock::FileLock(const std::string& path, Kind kind, std::chrono::milliseconds patience)
 {
-    const std::string folder = folderOf(path);
+    const std::string folder(FolderPart(path));
     const int fd = openRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;

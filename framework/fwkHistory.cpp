@@ -6,6 +6,7 @@
 #include "framework/fwkIni.h"
 #include "framework/fwkText.h"
 #include "framework/fwkUtilities.h"
+#include "platform/PathPieces.h"
 
 namespace {
 using HistoryList = std::vector<historyInfo>;
@@ -178,10 +179,8 @@ int32_t HistoryFileCount() { return int32_t(historyList.size()); }
 
 std::string GetHistoryDisplayName(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = fileName.rfind('.');
-    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    const std::string_view fileName = NamePart(path);
+    return std::string(fileName.substr(0, fileName.size() - ExtensionOf(fileName).size()));
 }
 
 void RefreshHistoryMenu()

@@ -49,7 +49,7 @@ void StartLog()
         folder.clear();
     if (folder.empty())
         folder = GetUserDataFolder();
-    state.folder = AddTrailingBackslash(folder);
+    state.folder = folder;
     state.fileName = "results.log";
     std::remove(LogFilePath().c_str());
 

@@ -7,6 +7,7 @@
 
 #include "framework/fwkLog.h"
 #include "framework/fwkText.h"
+#include "platform/PathPieces.h"
 #include "platform/VersionInfo.h"
 #include "platform/XdgFolders.h"
 
@@ -51,7 +52,11 @@ std::string GetExecutablePath()
     return error ? programPath : absolute.string();
 }
 
-void OverrideAppFolder(const std::string& folder) { appFolderOverride = AddTrailingBackslash(folder); }
+// The application folder has always counted a trailing '\\' as a separator as well.
+void OverrideAppFolder(const std::string& folder)
+{
+    appFolderOverride = WithTrailingSlash(folder, PathSeparators::slashOrBackslash);
+}
 
 void StartUtilities() { RegisterVersion("fwkUtilities - Version 1.0"); }
 
@@ -61,7 +66,8 @@ std::string GetAppFolder()
 {
     if (!appFolderOverride.empty())
         return appFolderOverride;
-    return AddTrailingBackslash(std::filesystem::path(GetExecutablePath()).parent_path().string());
+    return WithTrailingSlash(std::filesystem::path(GetExecutablePath()).parent_path().string(),
+                             PathSeparators::slashOrBackslash);
 }
 
 std::string GetUserDataFolder()
@@ -90,7 +96,7 @@ std::string GetUserDataFolder()
     return isFolder(folder) ? folder : appFolder;
 }
 
-std::string GetDesktopFolder() { return AddTrailingBackslash(XdgDesktopFolder()); }
+std::string GetDesktopFolder() { return XdgDesktopFolder(); }
 
 std::string GetVersionString(const std::string& name) { return LookUpVersionValue(name); }
 
@@ -98,13 +104,6 @@ bool HasSwitch(const std::string& switchText)
 {
     return std::any_of(parameters.begin(), parameters.end(),
                        [&](const std::string& parameter) { return EqualsIgnoringAsciiCase(parameter, switchText); });
-}
-
-std::string AddTrailingBackslash(const std::string& path)
-{
-    if (path.empty() || path.back() == '/' || path.back() == '\\')
-        return path;
-    return path + '/';
 }
 
 // std::string compares bytes as unsigned char, which is the ordinal order; stable keeps equal names in place.

@@ -27,7 +27,6 @@ std::string GetDesktopFolder();
 std::string GetVersionString(const std::string& name);
 bool HasSwitch(const std::string& switchText);
 
-std::string AddTrailingBackslash(const std::string& path);
 void SortStringsAscending(std::vector<std::string>& list);
 void SortStringsDescending(std::vector<std::string>& list);
 bool StringInList(const std::string& text, const std::vector<std::string>& list);

@@ -11,6 +11,7 @@
 #include "image/fwkImageGIF.h"
 #include "image/fwkImageJPG.h"
 #include "image/fwkImagePCXTGA.h"
+#include "platform/PathPieces.h"
 
 std::string imageClipboardFormat;
 
@@ -22,12 +23,7 @@ constexpr const char* kClipboardFormatName = "Lomvey Interactive Image Data";
 // separates folders as well, since names written on Windows reach us unchanged.
 std::string UpperExtension(const std::string& fileName)
 {
-    const size_t slash = fileName.find_last_of("/\\");
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || dot < nameStart)
-        return {};
-    return UpperCaseAscii(fileName.substr(dot));
+    return UpperCaseAscii(std::string(ExtensionOf(fileName, PathSeparators::slashOrBackslash)));
 }
 
 } // namespace

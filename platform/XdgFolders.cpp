@@ -8,18 +8,13 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/PathPieces.h"
+
 namespace {
 std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
-}
-
-std::string withSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
 }
 
 // Relative values in the XDG variables are invalid and must be ignored.
@@ -40,7 +35,7 @@ std::string baseFolder(const char* variable, const char* fallback)
             return {};
         folder = home + '/' + fallback;
     }
-    return withSlash(folder);
+    return WithTrailingSlash(folder);
 }
 
 // The non-empty entries of a colon-separated list.
@@ -63,7 +58,7 @@ std::vector<std::string> searchList(const char* variable, const char* fallback)
     std::vector<std::string> folders;
     for (const std::string& folder : colonList(value.empty() ? fallback : value))
         if (folder.front() == '/')
-            folders.push_back(withSlash(folder));
+            folders.push_back(WithTrailingSlash(folder));
     return folders;
 }
 
@@ -148,7 +143,7 @@ std::string UserDirsValueToPath(std::string_view value, const std::string& home)
         path = home + path.substr(5);
     if (path.empty() || path.front() != '/')
         return {};
-    return withSlash(path);
+    return WithTrailingSlash(path);
 }
 
 std::string XdgDesktopFolder()
@@ -168,5 +163,5 @@ std::string XdgDesktopFolder()
         if (!found.empty())
             return found;
     }
-    return home.empty() ? std::string() : withSlash(home + "/Desktop");
+    return home.empty() ? std::string() : WithTrailingSlash(home + "/Desktop");
 }

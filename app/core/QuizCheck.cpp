@@ -16,6 +16,7 @@
 #include "image/fwkImage.h"
 #include "image/fwkImageGIF.h"
 #include "image/fwkImageJPG.h"
+#include "platform/PathPieces.h"
 
 namespace {
 
@@ -71,15 +72,6 @@ std::string kindOfExtension(const std::string& upperExtension, bool& marked)
         return "an animated cursor";
     marked = false;
     return upperExtension == ".PCX" ? "a PCX picture" : "a TGA picture";
-}
-
-std::string extensionOf(std::string_view name)
-{
-    const size_t dot = name.rfind('.');
-    const size_t slash = name.find_last_of("/\\");
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return {};
-    return std::string(name.substr(dot));
 }
 
 // The first bytes of a data file; false when it cannot be opened.
@@ -214,7 +206,7 @@ std::string pictureProblem(const std::string& folder, std::string_view name)
         std::replace(lookedFor.begin(), lookedFor.end(), '\\', '/');
         return "no file was found at " + lookedFor + " (letters in any case)";
     }
-    const std::string extension = extensionOf(name);
+    const std::string extension(ExtensionOf(name, PathSeparators::slashOrBackslash));
     constexpr const char* kShown = ".bmp, .gif, .jpg, .pcx, .tga, .ico, .cur and .ani";
     if (!HasPictureDecoder(path))
         return extension.empty() ? std::string("its name has no extension (the program shows ") + kShown + ")"

@@ -8,6 +8,7 @@
 #include "app/core/UntUtils.h"
 #include "framework/fwkFile.h"
 #include "framework/fwkLines.h"
+#include "platform/PathPieces.h"
 
 const char* const kQuizUnableToStartMessage =
     "Unable to start quiz.  Please ensure that the quiz is not currently in use by another application.";
@@ -196,12 +197,11 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
 
 std::string QuizFolder(const std::string& fileName)
 {
-    const size_t slash = fileName.rfind('/');
-    if (slash != std::string::npos)
-        return fileName.substr(0, slash + 1);
+    if (const std::string_view folder = FolderPart(fileName); !folder.empty())
+        return std::string(folder);
     std::error_code ec;
-    std::string folder = std::filesystem::current_path(ec).string();
+    const std::string folder = std::filesystem::current_path(ec).string();
     if (ec || folder.empty())
         return "./";
-    return folder.back() == '/' ? folder : folder + '/';
+    return WithTrailingSlash(folder);
 }

@@ -10,14 +10,11 @@
 
 #include "framework/fwkFile.h"
 #include "performance/core/PerformanceFile.h"
+#include "platform/PathPieces.h"
 
 std::string PerformanceRecordName(const std::string& displayName, const std::string& quizFileName)
 {
-    std::string name = displayName;
-    if (name.empty()) {
-        const size_t slash = quizFileName.rfind('/');
-        name = slash == std::string::npos ? quizFileName : quizFileName.substr(slash + 1);
-    }
+    std::string name = displayName.empty() ? std::string(NamePart(quizFileName)) : displayName;
     for (char& c : name)
         if (c == '\r' || c == '\n')
             c = ' ';

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "framework/fwkUtilities.h"
 #include "platform/VersionInfo.h"
@@ -47,14 +49,6 @@ TEST(UtilitiesText, IntegerStrings)
     }
 }
 
-TEST(UtilitiesText, TrailingSeparator)
-{
-    EXPECT_EQ(AddTrailingBackslash(""), "");
-    EXPECT_EQ(AddTrailingBackslash("/data"), "/data/");
-    EXPECT_EQ(AddTrailingBackslash("/data/"), "/data/");
-    EXPECT_EQ(AddTrailingBackslash("C:\\data\\"), "C:\\data\\");
-}
-
 TEST(UtilitiesText, OrdinalStableSorts)
 {
     std::vector<std::string> names = {"beta", "Beta", "b", "alpha", "\xE9t\xE9", "Alpha", "beta"};
@@ -80,6 +74,18 @@ TEST(UtilitiesFolders, AppFolderIsTheProgramsFolder)
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(fs::equivalent(folder, fs::path(GetExecutablePath()).parent_path()));
+}
+
+// A folder given to the program gets its trailing '/'; one that ends with '\\' is taken as it is.
+TEST(UtilitiesFolders, OverriddenAppFolderEndsWithASeparator)
+{
+    for (const auto& [given, kept] : {std::pair<std::string, std::string>{"/data", "/data/"},
+                                      {"/data/", "/data/"},
+                                      {"C:\\data\\", "C:\\data\\"}}) {
+        OverrideAppFolder(given);
+        EXPECT_EQ(GetAppFolder(), kept) << given;
+    }
+    OverrideAppFolder("");
 }
 
 TEST(UtilitiesFolders, UserDataFolderIsCreatedUnderTheDataHome)
