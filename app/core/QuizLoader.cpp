@@ -36,6 +36,32 @@ size_t mostQuestions(std::string_view text)
     return contentLines / 4 + 1;
 }
 
+// Forgets the quiz held before: no records, no text, nothing to show or ask, and the memory of its records
+// given back. The finished, correct and incorrect counts of its run stay until a new run starts, since a
+// load that fails leaves them on show.
+void forgetQuiz(quiz& target)
+{
+    std::vector<question>().swap(target.questions);
+    target.hasImages = false;
+    target.fileText.reset();
+    target.content = {};
+    target.shownTexts.reset();
+    target.questionCount = 0;
+    target.shownCount = 0;
+    target.askTotal = 0;
+}
+
+// A new run over `questionCount` questions: nothing shown, answered or settled yet.
+void startRun(quiz& target, int32_t questionCount)
+{
+    target.questionCount = questionCount;
+    target.finishedCount = 0;
+    target.shownCount = 0;
+    target.correctCount = 0;
+    target.incorrectCount = 0;
+    target.askTotal = questionCount;
+}
+
 // The part of a quiz file's text that holds its lines: an end-of-file mark (0x1A) ends it.
 std::string_view quizTextBeforeEndMark(std::string_view text)
 {
@@ -91,17 +117,10 @@ std::string ReadQuizText(std::shared_ptr<const std::string> text, quiz& target, 
 std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view bytes, quiz& target,
                           CountLineProblem* stoppedAt)
 {
-    target.questions.clear();
-    target.hasImages = false;
-    target.fileText.reset();
-    target.content = {};
-    target.shownTexts.reset();
+    forgetQuiz(target);
     // The records place their lines by 32-bit offsets.
-    if (bytes.size() > size_t(kMaxQuizFileBytes)) {
-        target.questionCount = 0;
-        target.askTotal = 0;
+    if (bytes.size() > size_t(kMaxQuizFileBytes))
         return kQuizUnableToStartMessage;
-    }
     target.fileText = std::move(owner);
 
     const std::string_view text = quizTextBeforeEndMark(bytes);
@@ -146,28 +165,16 @@ std::string ReadQuizBytes(std::shared_ptr<const void> owner, std::string_view by
             *stoppedAt = {countLineNumber, countLine};
     }
 
-    target.questionCount = number;
-    target.finishedCount = 0;
-    target.shownCount = 0;
-    target.correctCount = 0;
-    target.incorrectCount = 0;
-    if (target.questionCount < 1)
+    startRun(target, number);
+    if (number < 1)
         error = kQuizNoQuestionsMessage;
-    target.askTotal = target.questionCount;
     return error;
 }
 
 std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& opened, CountLineProblem* stoppedAt)
 {
     target.imageName.clear();
-    target.questionCount = 0;
-    target.shownCount = 0;
-    target.askTotal = 0;
-    target.hasImages = false;
-    target.questions.clear();
-    target.fileText.reset();
-    target.content = {};
-    target.shownTexts.reset();
+    forgetQuiz(target);
 
     // A folder, a pipe or a device counts as a file that cannot be opened, as does one over the cap, and
     // one whose bytes or records do not fit in memory.
@@ -180,12 +187,7 @@ std::string LoadQuizRecords(const std::string& fileName, quiz& target, bool& ope
     try {
         error = ReadQuizText(std::move(bytes), target, stoppedAt);
     } catch (const std::bad_alloc&) {
-        std::vector<question>().swap(target.questions);
-        target.fileText.reset();
-        target.content = {};
-        target.questionCount = 0;
-        target.askTotal = 0;
-        target.hasImages = false;
+        forgetQuiz(target);
         opened = false;
         return kQuizUnableToStartMessage;
     }
