@@ -139,23 +139,15 @@ std::string readFile(const fs::path& path)
     return text.str();
 }
 
-// A scratch root holding the home, the XDG folders and the working folder the program runs in; what the
-// program prints goes to a folder beside them, so that anything else found afterwards was written by it.
+// A scratch home holding the home, the XDG folders and the working folder the program runs in; what the
+// program prints goes to a scratch folder of its own, so that anything found in the home afterwards was
+// written by the program.
 class ProgramProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("zeb-command-line-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        for (const char* folder : {"home", "data", "config", "work"})
-            fs::create_directories(root / "scratch" / folder);
-        fs::create_directories(root / "output");
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { fs::create_directory(home.root() / "work"); }
 
     ProcessOutcome run(const Args& parameters)
     {
-        const fs::path scratch = root / "scratch";
         std::vector<std::string> env;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
@@ -163,9 +155,9 @@ protected:
             if (name != "HOME" && name != "XDG_DATA_HOME" && name != "XDG_CONFIG_HOME" && name != "QT_QPA_PLATFORM")
                 env.push_back(text);
         }
-        env.push_back("HOME=" + (scratch / "home").string());
-        env.push_back("XDG_DATA_HOME=" + (scratch / "data").string());
-        env.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
+        env.push_back("HOME=" + home.home());
+        env.push_back("XDG_DATA_HOME=" + home.dataHome());
+        env.push_back("XDG_CONFIG_HOME=" + home.configHome());
         // No display to open: a program that went on to make its window would fail at once instead.
         env.push_back("QT_QPA_PLATFORM=zeb-no-such-platform");
 
@@ -179,9 +171,9 @@ protected:
         for (auto& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        const std::string outPath = (root / "output/stdout").string();
-        const std::string errPath = (root / "output/stderr").string();
-        const std::string workPath = (scratch / "work").string();
+        const std::string outPath = output.file("stdout");
+        const std::string errPath = output.file("stderr");
+        const std::string workPath = home.file("work");
 
         const pid_t child = ::fork();
         if (child == 0) {
@@ -214,13 +206,14 @@ protected:
     std::vector<std::string> filesWritten() const
     {
         std::vector<std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator(root / "scratch"))
+        for (const auto& entry : fs::recursive_directory_iterator(home.root()))
             if (!entry.is_directory() || !fs::is_empty(entry.path()))
-                found.push_back(fs::relative(entry.path(), root / "scratch").string());
+                found.push_back(fs::relative(entry.path(), home.root()).string());
         return found;
     }
 
-    fs::path root;
+    ScratchHome home;
+    ScratchFolder output;
 };
 
 TEST_F(ProgramProcess, AnswersOnTheTerminalWithoutWindowOrFiles)

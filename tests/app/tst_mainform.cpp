@@ -59,14 +59,7 @@ private:
 
     std::string performanceFile() const { return GetUserDataFolder() + "performance.dat"; }
 
-    void makeForm()
-    {
-        form = std::make_unique<TmainForm>();
-        auto source = std::make_unique<ScriptedRandomSource>();
-        random = source.get();
-        form->SetRandomSource(std::move(source));
-        ShowMainWindow(*form);
-    }
+    void makeForm() { ShowNewMainWindow(form, &random); }
 
     TAnswerPanel* panel(int i) const { return form->pnlAnswer[size_t(i)]; }
     QString transcript() const { return form->edtQuestions->toPlainText(); }

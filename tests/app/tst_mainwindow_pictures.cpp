@@ -103,14 +103,7 @@ private:
     std::unique_ptr<TmainForm> form;
     ScriptedRandomSource* random = nullptr;
 
-    void makeForm()
-    {
-        form = std::make_unique<TmainForm>();
-        auto source = std::make_unique<ScriptedRandomSource>();
-        random = source.get();
-        form->SetRandomSource(std::move(source));
-        ShowMainWindow(*form);
-    }
+    void makeForm() { ShowNewMainWindow(form, &random); }
 
     // The colour in the middle of the picture frame as the window shows it.
     QRgb frameCentreColour() const

@@ -12,7 +12,6 @@
 #include "app/AnswerPanel.h"
 #include "app/UntMain.h"
 #include "app/core/ProgramUnits.h"
-#include "app/core/RandomSource.h"
 #include "framework/fwkUtilities.h"
 #include "support/qt/main_window_fixture.h"
 
@@ -23,13 +22,8 @@ class TestReview : public QObject {
     std::unique_ptr<TmainForm> form;
     std::string quizPath;
 
-    void makeForm()
-    {
-        form = std::make_unique<TmainForm>();
-        // Every draw is 0: questions come in file order, the last one asked passed over once.
-        form->SetRandomSource(std::make_unique<ScriptedRandomSource>());
-        ShowMainWindow(*form);
-    }
+    // Every draw is 0: questions come in file order, the last one asked passed over once.
+    void makeForm() { ShowNewMainWindow(form); }
     void restartProgram()
     {
         home->answers = {MessageAnswer::Yes};

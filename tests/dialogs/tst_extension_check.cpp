@@ -3,12 +3,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "dialogs/UntExtensionCheck.h"
 #include "framework/fwkIni.h"
@@ -26,7 +26,8 @@ const std::string kOtherDefault = "[Default Applications]\ntext/plain=ed.desktop
 class TestExtensionCheck : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home;
+    std::optional<ScratchHome> home;
+    std::optional<ScopedEnv> dataDirs, configDirs, currentDesktop, path;
     fs::path data, config, system, systemConfig;
 
     fs::path mimeApps() const { return config / "mimeapps.list"; }
@@ -59,17 +60,15 @@ class TestExtensionCheck : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        data = fs::path(home.path().toStdString()) / "data";
-        config = fs::path(home.path().toStdString()) / "config";
-        system = fs::path(home.path().toStdString()) / "system";
-        systemConfig = fs::path(home.path().toStdString()) / "etc";
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
-        qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(system.string()));
-        qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(systemConfig.string()));
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qputenv("PATH", QByteArray::fromStdString(home.path().toStdString() + "/no-tools"));
+        home.emplace();
+        data = home->dataHome();
+        config = home->configHome();
+        system = home->root() / "system";
+        systemConfig = home->root() / "etc";
+        dataDirs.emplace("XDG_DATA_DIRS", system.string());
+        configDirs.emplace("XDG_CONFIG_DIRS", systemConfig.string());
+        currentDesktop.emplace("XDG_CURRENT_DESKTOP", std::nullopt);
+        path.emplace("PATH", home->file("no-tools"));
         StartUtilities();
         StartIni();
     }
@@ -78,6 +77,11 @@ private slots:
     {
         StopIni();
         StopUtilities();
+        path.reset();
+        currentDesktop.reset();
+        configDirs.reset();
+        dataDirs.reset();
+        home.reset();
     }
 
     void init()
@@ -156,7 +160,7 @@ private slots:
     {
         QTest::addColumn<QString>("entry"); // the entry's program; empty: no entry
         QTest::newRow("entry deleted") << "";
-        QTest::newRow("program moved") << QString::fromStdString(home.path().toStdString() + "/old/marvoke-zeb");
+        QTest::newRow("program moved") << QString::fromStdString(home->file("old/marvoke-zeb"));
         QTest::newRow("another program") << "/bin/sh";
     }
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -13,10 +12,11 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 #include "framework/fwkIni.h"
-#include "framework/fwkUtilities.h"
 #include "framework/qt/fwkIniLayout.h"
+#include "support/scratch_support.h"
 
 namespace {
 QByteArray readAll(const QString& path)
@@ -71,7 +71,7 @@ private:
 class TestFormLayout : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> scratch;
+    std::optional<ScratchHome> scratch;
     QString settingsFile;
 
     std::unique_ptr<QWidget> shownWindow(const char* name, QRect normal)
@@ -88,20 +88,15 @@ class TestFormLayout : public QObject {
 private slots:
     void init()
     {
-        scratch = std::make_unique<QTemporaryDir>();
-        QVERIFY(scratch->isValid());
-        qputenv("XDG_DATA_HOME", scratch->path().toUtf8());
-        OverrideAppFolder(scratch->filePath("app").toStdString());
-        SetCommandLine(GetExecutablePath(), {});
+        scratch.emplace();
         StartIni();
         settingsFile = QString::fromStdString(IniFilePath());
-        QVERIFY(settingsFile.startsWith(scratch->path()));
+        QVERIFY(settingsFile.startsWith(QString::fromStdString(scratch->root().string())));
     }
 
     void cleanup()
     {
         StopIni();
-        OverrideAppFolder("");
         scratch.reset();
     }
 
@@ -288,8 +283,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir configFolder;
-    const QString config = configFolder.filePath("screens.json");
+    const ScratchFolder configFolder;
+    const QString config = QString::fromStdString(configFolder.file("screens.json"));
     {
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))

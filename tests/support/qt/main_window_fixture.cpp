@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 #include "app/UntMain.h"
 #include "app/core/ProgramUnits.h"
 #include "app/core/RandomSource.h"
@@ -69,6 +71,16 @@ void ShowMainWindow(TmainForm& form)
     QTRY_VERIFY(!form.firstActivate);
     // The check that runs on start is over before a test asks for anything.
     QTRY_VERIFY(!form.tmrExtensionCheck->isActive());
+}
+
+void ShowNewMainWindow(std::unique_ptr<TmainForm>& form, ScriptedRandomSource** random)
+{
+    form = std::make_unique<TmainForm>();
+    auto source = std::make_unique<ScriptedRandomSource>();
+    if (random)
+        *random = source.get();
+    form->SetRandomSource(std::move(source));
+    ShowMainWindow(*form);
 }
 
 void QueueDrawsInFileOrder(ScriptedRandomSource& random, int32_t start)

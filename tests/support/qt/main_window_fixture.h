@@ -9,6 +9,7 @@
 #include <QList>
 #include <QUrl>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ void SetProgramCommandLine(const std::vector<std::string>& parameters = {});
 
 // Shows the window and waits until its first activation is over, with the association check it starts.
 void ShowMainWindow(TmainForm& form);
+
+// Makes `form` a new main window that draws from a scripted random source (every draw 0 until others are
+// queued; `random`, when given, is pointed at it) and shows it with ShowMainWindow.
+void ShowNewMainWindow(std::unique_ptr<TmainForm>& form, ScriptedRandomSource** random = nullptr);
 
 // The draws that ask one question with its answers in file order: `start` picks where the walk for an
 // unsettled question begins, then four exchanges of the first two answers undo each other.
