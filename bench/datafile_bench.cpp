@@ -6,6 +6,7 @@
 // ascending, and a sparse file of 4 GiB claiming two billion entries against those ascending names.
 #include <benchmark/benchmark.h>
 
+#include "BenchScratch.h"
 #include "PairedTiming.h"
 
 #include "framework/fwkDataFile.h"
@@ -42,10 +43,6 @@ void Put(std::string& out, uint32_t value, int count)
 struct Folder {
     Folder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-datafile-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        path = pattern + '/';
         const std::vector<uint8_t> bytes = Content();
         std::string archive = "DOROZ";
         Put(archive, 1, 2);
@@ -61,19 +58,15 @@ struct Folder {
         Write("disk.bin", std::string(bytes.begin(), bytes.end()));
         StartDataFileAt(path);
     }
-    ~Folder()
-    {
-        StopDataFile();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+    ~Folder() { StopDataFile(); }
     void Write(const std::string& name, const std::string& bytes)
     {
         FILE* f = std::fopen((path + name).c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    std::string path;
+    const BenchScratch scratch{"datafile-bench"};
+    const std::string path = scratch.folder();
 };
 
 Folder& TheFolder()
@@ -142,19 +135,8 @@ void MemcpyReference(benchmark::State& state)
 
 // A scratch data folder, removed at the end.
 struct ScratchData {
-    ScratchData()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-datafile-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        path = pattern + '/';
-    }
-    ~ScratchData()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
+    const BenchScratch scratch{"datafile-bench"};
+    const std::string path = scratch.folder();
 };
 
 // An archive of 100,000 entries "PATCHnnnnnn\X.BMP", numbers from 999999 down, or up to 999999.

@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchScratch.h"
 #include "PairedTiming.h"
 #include "PictureFileBytes.h"
 #include "framework/fwkDataFile.h"
@@ -253,21 +254,12 @@ class HostileFolder {
 public:
     HostileFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-hostile-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path_ = pattern + '/';
         StartDataFileAt(path_);
         StartImageJPG();
         StartImageGIF();
         StartImage();
     }
-    ~HostileFolder()
-    {
-        StopDataFile();
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
+    ~HostileFolder() { StopDataFile(); }
     // Writes head, then tail repeated up to size bytes (zero bytes, left as a hole, when tail is empty).
     std::string write(const std::string& name, const Bytes& head, const Bytes& tail, int64_t size) const
     {
@@ -291,7 +283,8 @@ public:
     }
 
 private:
-    std::string path_;
+    const BenchScratch scratch_{"hostile-bench"};
+    const std::string path_ = scratch_.folder();
 };
 
 HostileFolder& TheHostileFolder()

@@ -8,6 +8,7 @@
 // smaller file.
 #include <benchmark/benchmark.h>
 
+#include "BenchScratch.h"
 #include "PairedTiming.h"
 #include "PeakMemory.h"
 #include "framework/fwkIni.h"
@@ -70,23 +71,9 @@ std::string denseHistory(int attempts)
 }
 
 // A data folder of our own, removed at exit.
-struct ScratchFolder {
-    std::string path = (std::filesystem::temp_directory_path() / "zeb-performance-bench-XXXXXX").string();
-    ScratchFolder()
-    {
-        if (!::mkdtemp(path.data()))
-            std::abort();
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-ScratchFolder& scratch()
+const BenchScratch& scratch()
 {
-    static ScratchFolder folder;
+    static const BenchScratch folder("performance-bench");
     return folder;
 }
 
@@ -94,9 +81,7 @@ ScratchFolder& scratch()
 const std::string& windowHistoryPath()
 {
     static const std::string path = [] {
-        const std::string& folder = scratch().path;
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        scratch().holdDataAndConfigHomes();
         StartLog();
         StartUtilities();
         StartIni();
@@ -114,7 +99,7 @@ std::string historyPath(int attempts, bool dense = false)
     if (attempts == smallHistory && !dense)
         return windowHistoryPath();
     const std::string path =
-        scratch().path + (dense ? "/dense-" : "/history-") + std::to_string(attempts) + ".dat";
+        scratch().file((dense ? "dense-" : "history-") + std::to_string(attempts) + ".dat");
     if (!std::filesystem::exists(path))
         std::ofstream(path, std::ios::binary) << (dense ? denseHistory(attempts) : generatedHistory(attempts));
     return path;
@@ -162,7 +147,7 @@ BENCHMARK(BM_LoadPeakMemory)
 // 64 MB line: the unread rest is moved aside from the text read, never copied (aim below 2).
 void BM_ResetPeakMemory(benchmark::State& state)
 {
-    const std::string path = scratch().path + "/unread-rest.dat";
+    const std::string path = scratch().file("unread-rest.dat");
     const std::string head = generatedHistory(1000);
     double peak = 0, fileBytes = 0;
     for (auto _ : state) {
@@ -173,7 +158,7 @@ void BM_ResetPeakMemory(benchmark::State& state)
         const double added = PeakBytesAddedBy([&] { benchmark::DoNotOptimize(ResetPerformanceQuiz(path, "none")); });
         peak = std::max(peak, added);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(scratch().path))
+    for (const auto& entry : std::filesystem::directory_iterator(scratch().path()))
         if (entry.path().filename().string().rfind("unread-rest.dat", 0) == 0)
             std::filesystem::remove(entry.path());
     state.counters["peak_vs_file"] = peak / fileBytes;
@@ -184,7 +169,7 @@ BENCHMARK(BM_ResetPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 // stays a fraction of the file's size beyond it.
 void BM_ManyNamesPeakMemory(benchmark::State& state)
 {
-    const std::string path = scratch().path + "/many-names.dat";
+    const std::string path = scratch().file("many-names.dat");
     if (!std::filesystem::exists(path)) {
         std::ofstream out(path, std::ios::binary);
         char record[64];

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScratch.h"
 #include "PictureFileBytes.h"
 
 extern char** environ;
@@ -540,16 +541,6 @@ void PrintTable(const std::vector<Row>& rows, bool processor)
     }
 }
 
-struct ScratchFolder {
-    fs::path path;
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -586,9 +577,7 @@ int main(int argc, char** argv)
     if (!OnPath("cjpeg"))
         std::printf("cjpeg (libjpeg-turbo-progs) is missing: no JPEG pictures\n");
 
-    ScratchFolder scratch;
-    scratch.path = fs::temp_directory_path() / ("zeb-picture-tools-" + std::to_string(getpid()));
-    fs::create_directories(scratch.path);
+    const BenchScratch scratch("picture-tools");
 
     struct Size {
         int width;
@@ -597,19 +586,19 @@ int main(int argc, char** argv)
     };
     const Size sizes[] = {{1152, 864, false}, {4000, 3000, true}};
     const Rgb tiny = MakePicture(16, 16);
-    const std::string tinyPpm = (scratch.path / "tiny.ppm").string();
+    const std::string tinyPpm = (scratch.path() / "tiny.ppm").string();
     WriteFile(tinyPpm, Ppm(tiny));
 
     std::vector<Row> rows;
     for (const Size& size : sizes) {
         const Rgb picture = MakePicture(size.width, size.height);
-        const std::string ppm = (scratch.path / "picture.ppm").string();
+        const std::string ppm = (scratch.path() / "picture.ppm").string();
         WriteFile(ppm, Ppm(picture));
         for (const Kind& kind : Kinds()) {
             if (!only.empty() && kind.name.find(only) == std::string::npos)
                 continue;
-            const std::string tinyPath = (scratch.path / ("tiny" + kind.extension)).string();
-            const std::string path = (scratch.path / ("picture" + kind.extension)).string();
+            const std::string tinyPath = (scratch.path() / ("tiny" + kind.extension)).string();
+            const std::string path = (scratch.path() / ("picture" + kind.extension)).string();
             if (!MakeFile(kind, tiny, tinyPpm, tinyPath) || !MakeFile(kind, picture, ppm, path))
                 continue;
             const int pictureRounds = rounds > 0 ? rounds : (size.twelve ? 5 : 11);

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <malloc.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "app/core/ProgramUnits.h"
 #include "app/core/QuizLoader.h"
 #include "framework/fwkFile.h"
+#include "BenchScratch.h"
 #include "PairedTiming.h"
 #include "PeakMemory.h"
 
@@ -47,24 +47,11 @@ std::string generatedQuiz(int questions)
 // The generated quizzes live in a folder of their own under the temporary folder, removed at exit.
 class ScratchQuizzes {
 public:
-    ScratchQuizzes()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-quizload-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        folder_ = pattern;
-    }
-    ~ScratchQuizzes()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     // About 80 MB of the smallest questions a quiz can hold, written a piece at a time.
     const std::string& denseQuiz()
     {
         if (densePath_.empty()) {
-            densePath_ = (folder_ / "dense.zeb").string();
+            densePath_ = folder_.file("dense.zeb");
             std::string piece;
             for (int i = 0; i < 100000; ++i)
                 piece += "Q\n2\nA\nB\n";
@@ -79,7 +66,7 @@ public:
     const std::string& emptyLinesQuiz()
     {
         if (emptyPath_.empty()) {
-            emptyPath_ = (folder_ / "empty-lines.zeb").string();
+            emptyPath_ = folder_.file("empty-lines.zeb");
             std::string piece;
             for (int i = 0; i < (1 << 20) / 3; ++i)
                 piece += i % 64 < 32 ? "\r\n" : "\r";
@@ -96,14 +83,14 @@ public:
     {
         auto [entry, isNew] = paths_.try_emplace(questions);
         if (isNew) {
-            entry->second = (folder_ / ("generated-" + std::to_string(questions) + ".zeb")).string();
+            entry->second = folder_.file("generated-" + std::to_string(questions) + ".zeb");
             std::ofstream(entry->second, std::ios::binary) << generatedQuiz(questions);
         }
         return entry->second;
     }
 
 private:
-    std::filesystem::path folder_;
+    const BenchScratch folder_{"quizload"};
     std::map<int, std::string> paths_;
     std::string densePath_;
     std::string emptyPath_;
@@ -223,16 +210,14 @@ void BM_LoadGrowth(benchmark::State& state)
 // One window for the whole program, offscreen, with its settings in a folder of its own.
 TmainForm& benchWindow()
 {
-    static QTemporaryDir* home = nullptr;
     static TmainForm* form = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "quizload_bench";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
-        home = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", (home->path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
+        static const BenchScratch home("quizload-home");
+        home.holdDataAndConfigHomes();
         StartProgramUnits();
         auto* window = new TmainForm;
         window->show();

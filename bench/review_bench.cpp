@@ -16,6 +16,7 @@
 #include "app/core/MissedSetFile.h"
 #include "app/core/QuestionPresentation.h"
 #include "app/core/QuizLoader.h"
+#include "BenchScratch.h"
 #include "PairedTiming.h"
 
 namespace {
@@ -23,19 +24,14 @@ constexpr int kQuestions = 1000000;
 constexpr int kMissedEvery = 10;
 
 struct Fixture {
-    std::filesystem::path folder;
-    std::string setPath;
+    const BenchScratch folder{"review"};
+    const std::string setPath = folder.file("missed.txt");
     std::shared_ptr<const std::string> text;
     quiz loaded;
     std::vector<int32_t> missed; // as a run notes them: each wrong answer, some questions twice
 
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-review-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        folder = pattern;
-        setPath = (folder / "missed.txt").string();
         auto bytes = std::make_shared<std::string>();
         for (int i = 1; i <= kQuestions; ++i) {
             const std::string n = std::to_string(i);
@@ -53,11 +49,6 @@ struct Fixture {
         // Another quiz's set shares the file, as it would in use.
         std::vector<std::string_view> other(1000, "A question of another quiz");
         StoreMissedSet(setPath, "Another quiz", other);
-    }
-    ~Fixture()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 
