@@ -79,7 +79,7 @@ bool parseWholeNumber(const std::string& text, int& value)
     return ec == std::errc() && ptr == end;
 }
 
-bool isQuizFileName(const QString& path) { return path.endsWith(QLatin1String(".zeb"), Qt::CaseInsensitive); }
+bool isQuizFileName(const QString& path) { return IsQuizFileName(path.toStdString()); }
 
 // Beside a picture the question text keeps at least this many average characters, or a third of the
 // window where that is less: a window much taller than wide shrinks the frame, not the question.

@@ -4,9 +4,11 @@
 #include "framework/fwkUtilities.h"
 #include "platform/PathPieces.h"
 
+bool IsQuizFileName(std::string_view path) { return EqualsIgnoringAsciiCase(ExtensionOf(path), ".zeb"); }
+
 std::string CommandLineQuizPath(const std::vector<std::string>& parameters, const std::string& startFolder)
 {
-    if (parameters.empty() || !EqualsIgnoringAsciiCase(ExtensionOf(parameters[0]), ".zeb"))
+    if (parameters.empty() || !IsQuizFileName(parameters[0]))
         return {};
     std::string path = parameters[0];
     if (path.front() == '/' || startFolder.empty())

@@ -12,3 +12,12 @@ TEST(CommandLineQuiz, FirstArgumentWithTheQuizExtension)
     EXPECT_EQ(CommandLineQuizPath({"/q.zeb/file"}, "/start"), "");
     EXPECT_EQ(CommandLineQuizPath({}, "/start"), "");
 }
+
+// The same rule decides which dropped files the window takes.
+TEST(CommandLineQuiz, QuizFileNames)
+{
+    for (const char* quiz : {"/q/Capitals.ZEB", "quiz.zeb", ".zeb", "/a.b/c.tar.zEb"})
+        EXPECT_TRUE(IsQuizFileName(quiz)) << quiz;
+    for (const char* other : {"", "quiz", "quiz.zeb.txt", "/q.zeb/", "/q.zeb/file", "quiz.zeb ", "quizzeb"})
+        EXPECT_FALSE(IsQuizFileName(other)) << other;
+}

@@ -59,7 +59,8 @@ TEST(PathPieces, FolderNameAndExtension)
         {"/q/sub\\", kBoth, "/q/sub\\", "", ""},
     };
     for (const auto& row : rows) {
-        const std::string what = std::string("\"") + row.path + "\" " + (row.separators == kBoth ? "with '\\'" : "'/' only");
+        const std::string what =
+            std::string("\"") + row.path + "\" " + (row.separators == kBoth ? "with '\\'" : "'/' only");
         EXPECT_EQ(FolderPart(row.path, row.separators), row.folder) << what;
         EXPECT_EQ(NamePart(row.path, row.separators), row.name) << what;
         EXPECT_EQ(ExtensionOf(row.path, row.separators), row.extension) << what;
