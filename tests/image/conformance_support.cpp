@@ -1,4 +1,5 @@
 #include "conformance_support.h"
+#include "platform/PathPieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,9 +148,7 @@ ConformanceCorpus LocateConformanceCorpus(const char* variable, const std::strin
     std::error_code error;
     const std::filesystem::path folder = named ? std::filesystem::path(variable) : std::filesystem::path(defaultFolder);
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
-    std::string text = (error ? folder : resolved).string();
-    if (text.empty() || text.back() != '/')
-        text += '/';
+    const std::string text = WithTrailingSlash((error ? folder : resolved).string());
     if (std::filesystem::is_regular_file(text + "MANIFEST.tsv", error))
         return {text, {}};
     if (named)
