@@ -7,8 +7,10 @@
 #include "framework/fwkLog.h"
 #include "framework/fwkText.h"
 #include "image/ImageReader.h"
+#include "image/fwkImageANI.h"
 #include "image/fwkImageBMP.h"
 #include "image/fwkImageGIF.h"
+#include "image/fwkImageICO.h"
 #include "image/fwkImageJPG.h"
 #include "image/fwkImagePCXTGA.h"
 
