@@ -39,8 +39,8 @@ inline void ExpandBgr24(const uint8_t* in, uint32_t* out, int64_t count)
 }
 
 // Separate red, green and blue planes into pixels with bits 24-31 zero. The compiler's own vector code
-// for the plain loop takes 2.2 to 2.4 times as long as these byte interleaves (decoders_bench
-// BM_PixelRows_MergeRgbPlanes, vs_plain 0.41-0.46), so they stay.
+// for the plain loop takes 2.0 to 2.4 times as long as these byte interleaves (decoders_bench
+// BM_PixelRows_MergeRgbPlanes, vs_plain 0.41-0.50), so they stay.
 inline void MergeRgbPlanes(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint32_t* out, int64_t count)
 {
     int64_t i = 0;
