@@ -22,6 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "BenchScratch.h"
 #include "PairedTiming.h"
 #include "PictureFileBytes.h"
@@ -32,6 +36,7 @@
 #include "image/fwkImageGIF.h"
 #include "image/fwkImageJPG.h"
 #include "image/fwkImagePCXTGA.h"
+#include "image/fwkImagePixels.h"
 
 namespace {
 
@@ -363,6 +368,94 @@ void BM_Hostile_IconScatteredPictures(benchmark::State& state)
     HostileBench(state, TheHostileFolder().write("scattered.ico", head, {}, kHostileSize));
 }
 
+// The row loop of fwkImagePixels.h that uses vector instructions of its own, against the plain loop the
+// compiler vectorises by itself (counter "vs_plain": the loop's time divided by the plain loop's), on
+// rows of the benchmark pictures' width held in the cache. Both are kept apart from inlining and
+// constant propagation so that they are compiled alike.
+constexpr int kRowsPerRun = 100;
+
+[[gnu::noipa]] void PlainMergeRgbPlanes(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint32_t* out,
+                                        int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i)
+        out[i] = (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i];
+}
+
+[[gnu::noipa]] void LibraryMergeRgbPlanes(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                                          uint32_t* out, int64_t count)
+{
+    MergeRgbPlanes(red, green, blue, out, count);
+}
+
+void BM_PixelRows_MergeRgbPlanes(benchmark::State& state)
+{
+    Bytes planes(size_t(kWidth) * 3);
+    for (size_t i = 0; i < planes.size(); ++i)
+        planes[i] = uint8_t(i * 7);
+    std::vector<uint32_t> out(kWidth);
+    const auto rows = [&](auto merge) {
+        for (int y = 0; y < kRowsPerRun; ++y) {
+            merge(planes.data(), planes.data() + kWidth, planes.data() + 2 * kWidth, out.data(), kWidth - (y & 7));
+            benchmark::ClobberMemory();
+        }
+    };
+    TimeAgainstReference(
+        state, "vs_plain", [&] { rows(LibraryMergeRgbPlanes); }, [&] { rows(PlainMergeRgbPlanes); });
+    state.SetItemsProcessed(int64_t(kRowsPerRun) * kWidth * state.iterations());
+}
+
+#if defined(__SSE2__)
+[[gnu::noipa]] void ExpandRow(const uint8_t* in, uint32_t* out, int64_t count) { ExpandBgr24(in, out, count); }
+
+// Copies a converted row to the picture with streaming stores, which do not bring the picture into the
+// cache.
+void StreamRow(uint32_t* target, const uint32_t* converted, size_t count)
+{
+    size_t i = 0;
+    for (; i < count && (reinterpret_cast<uintptr_t>(target + i) & 15) != 0; ++i)
+        target[i] = converted[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(converted + i)));
+    for (; i < count; ++i)
+        target[i] = converted[i];
+}
+
+// Why the decoders convert rows straight into the picture (RowStore): a 12-megapixel picture converted
+// row by row into a row of its own and streamed out, against converting in place (counter
+// "vs_in_place"), into a new picture (fresh) or one already in use (reused).
+void StreamedRows(benchmark::State& state, bool fresh)
+{
+    const size_t pixels = size_t(kWidth) * size_t(kHeight);
+    Bytes stored(pixels * 3);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = uint8_t(i * 13);
+    PictureBuffer<uint32_t> kept(pixels, 1u);
+    std::vector<uint32_t> row(kWidth);
+    const auto convert = [&](bool stream) {
+        PictureBuffer<uint32_t> made;
+        if (fresh)
+            SizeWithoutClearing(made, pixels);
+        uint32_t* const picture = fresh ? made.data() : kept.data();
+        for (int y = 0; y < kHeight; ++y) {
+            uint32_t* const target = picture + size_t(y) * kWidth;
+            ExpandRow(stored.data() + size_t(y) * kWidth * 3, stream ? row.data() : target, kWidth);
+            if (stream)
+                StreamRow(target, row.data(), kWidth);
+        }
+        _mm_sfence();
+        benchmark::DoNotOptimize(picture);
+        benchmark::ClobberMemory();
+    };
+    TimeAgainstReference(
+        state, "vs_in_place", [&] { convert(true); }, [&] { convert(false); });
+    state.SetBytesProcessed(int64_t(pixels) * 3 * state.iterations());
+}
+
+void BM_PixelRows_Fresh_Streamed(benchmark::State& state) { StreamedRows(state, true); }
+void BM_PixelRows_Reused_Streamed(benchmark::State& state) { StreamedRows(state, false); }
+#endif
+
 BENCHMARK(BM_Fresh_DecodeBmp24)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Fresh_DecodeTgaPlain)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Fresh_DecodeTgaRunLength)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -375,6 +468,11 @@ BENCHMARK(BM_Hostile_AniEmptyChunks)->Unit(benchmark::kMillisecond)->UseManualTi
 BENCHMARK(BM_Hostile_JpegWithoutMarkers)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Hostile_GifExtensionRun)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Hostile_IconScatteredPictures)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PixelRows_MergeRgbPlanes)->UseManualTime();
+#if defined(__SSE2__)
+BENCHMARK(BM_PixelRows_Fresh_Streamed)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PixelRows_Reused_Streamed)->Unit(benchmark::kMillisecond)->UseManualTime();
+#endif
 BENCHMARK(BM_Memcpy)->Arg(int64_t(kWidth) * kHeight * 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "framework/qt/ScreenCursor.h"
 #include "framework/qt/WindowFont.h"
 #include "image/ImageReader.h"
-#include "image/fwkImageBMP.h"
+#include "image/fwkImageICO.h"
 #include "platform/VersionInfo.h"
 #include "platform/qt/OpenDocument.h"
 

@@ -8,7 +8,9 @@
 
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
+#include "image/fwkImageANI.h"
 #include "image/fwkImageBMP.h"
+#include "image/fwkImageICO.h"
 #include "image/fwkImagePCXTGA.h"
 
 // Pictures that would decode to between 2^22 and 2^27 pixels are valid, but their allocation alone takes

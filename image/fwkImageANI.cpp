@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "framework/fwkText.h"
-#include "image/fwkImageBMP.h"
+#include "image/fwkImageANI.h"
 #include "image/fwkImageBMPBody.h"
 
 namespace {

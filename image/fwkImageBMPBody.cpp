@@ -16,11 +16,8 @@ constexpr int64_t kPiecePixels = 16384;
 // the first byte of a piece is always the first byte of its first pixel. Strict: a short read stops
 // the walk with false. Not strict: the piece that meets the end of the file keeps what the buffer held
 // before for its missing bytes, and the pixels after it become black.
-// overwrite: convert sets every pixel of its piece (so rows may be streamed out); otherwise it reads
-// the pixels it changes.
 template <class Convert>
-bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int depth, bool strict, bool overwrite,
-              Convert convert)
+bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int depth, bool strict, Convert convert)
 {
     if (rows.width <= 0 || rows.height <= 0)
         return true;
@@ -28,7 +25,6 @@ bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int d
     const int64_t rowBytes = (dataBytes + 3) / 4 * 4;
     const int64_t piecePixels = std::min(rows.width, kPiecePixels);
     PictureBuffer<uint8_t> buffer(size_t(piecePixels * depth / 8 + 8), 0);
-    RowStore store(overwrite ? record.pixels.size() : 0, size_t(piecePixels));
     for (int64_t k = 0; k < rows.height; ++k) {
         const int64_t y = rows.topDown ? k : rows.height - 1 - k;
         uint32_t* out = record.pixels.data() + y * rows.width;
@@ -37,16 +33,13 @@ bool WalkRows(ImageReader& reader, imageData& record, const DibRows& rows, int d
             const int64_t firstByte = x * depth / 8;
             // The last piece of a row takes the row's padding with it.
             const int64_t bytes = x + count == rows.width ? rowBytes - firstByte : count * depth / 8;
-            uint32_t* converted = store.scratch(out + x);
             if (strict) {
                 if (!reader.readExact(buffer.data(), int32_t(bytes)))
                     return false;
-                convert(buffer.data(), converted, count);
-                store.put(out + x, converted, size_t(count));
+                convert(buffer.data(), out + x, count);
             } else {
                 const bool complete = reader.readSome(buffer.data(), int32_t(bytes)) == bytes;
-                convert(buffer.data(), converted, count);
-                store.put(out + x, converted, size_t(count));
+                convert(buffer.data(), out + x, count);
                 if (!complete) {
                     // The data ended: what was not reached is black.
                     std::fill(out + x + count, out + rows.width, 0u);
@@ -120,14 +113,14 @@ bool ReadIndexedRows(ImageReader& reader, imageData& record, const DibRows& rows
     const auto& palette = record.palette;
     const int depth = rows.depth;
     if (depth == 8) {
-        return WalkRows(reader, record, rows, 8, true, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
+        return WalkRows(reader, record, rows, 8, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
             for (int64_t i = 0; i < count; ++i)
                 out[i] = palette[in[i]];
         });
     }
     const int perByte = 8 / depth;
     const unsigned indexMask = (1u << depth) - 1u;
-    return WalkRows(reader, record, rows, depth, true, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
+    return WalkRows(reader, record, rows, depth, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
         for (int64_t i = 0; i < count; ++i) {
             const int slot = int(i % perByte);
             const unsigned index = (in[i / perByte] >> (8 - depth * (slot + 1))) & indexMask;
@@ -144,7 +137,7 @@ void ReadDirectRows(ImageReader& reader, imageData& record, const DibRows& rows,
         const auto red = ScaleTable(layout.red);
         const auto green = ScaleTable(layout.green);
         const auto blue = ScaleTable(layout.blue);
-        WalkRows(reader, record, rows, 16, false, true, [&](const uint8_t* in, uint32_t* out, int64_t count) {
+        WalkRows(reader, record, rows, 16, false, [&](const uint8_t* in, uint32_t* out, int64_t count) {
             for (int64_t i = 0; i < count; ++i) {
                 const uint32_t v = LoadU16le(in + 2 * i);
                 const uint32_t r = red[(v >> layout.red.shift) & layout.red.mask];
@@ -156,12 +149,12 @@ void ReadDirectRows(ImageReader& reader, imageData& record, const DibRows& rows,
         break;
     }
     case 24:
-        WalkRows(reader, record, rows, 24, false, true,
+        WalkRows(reader, record, rows, 24, false,
                  [](const uint8_t* in, uint32_t* out, int64_t count) { ExpandBgr24(in, out, count); });
         break;
     case 32: {
         const uint32_t keep = keepFourthByte ? 0xFFFFFFFFu : 0x00FFFFFFu;
-        WalkRows(reader, record, rows, 32, false, true,
+        WalkRows(reader, record, rows, 32, false,
                  [keep](const uint8_t* in, uint32_t* out, int64_t count) { CopyBgra32(in, out, count, keep); });
         break;
     }
@@ -172,7 +165,7 @@ void ReadDirectRows(ImageReader& reader, imageData& record, const DibRows& rows,
 
 bool ReadMaskRows(ImageReader& reader, imageData& record, const DibRows& rows, uint32_t topByte)
 {
-    return WalkRows(reader, record, rows, 1, true, false, [topByte](const uint8_t* in, uint32_t* out, int64_t count) {
+    return WalkRows(reader, record, rows, 1, true, [topByte](const uint8_t* in, uint32_t* out, int64_t count) {
         for (int64_t i = 0; i < count; ++i)
             if ((in[i >> 3] >> (7 - (i & 7))) & 1)
                 out[i] |= topByte;

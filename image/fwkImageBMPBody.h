@@ -47,8 +47,9 @@ bool ReadColourTable(ImageReader& reader, imageData& record, int count);
 // padding) is short; the record's pixels are then partly written.
 bool ReadIndexedRows(ImageReader& reader, imageData& record, const DibRows& rows);
 
-// Depths 16, 24 and 32. A short file is not detected: pixels past the end take whatever bytes the row
-// buffer held last. keepFourthByte keeps a 32-bit pixel's fourth byte in bits 24-31.
+// Depths 16, 24 and 32. A short file is not a fault: the piece of a row that meets the end takes
+// whatever bytes the row buffer held last for its missing ones, and every pixel after it is black.
+// keepFourthByte keeps a 32-bit pixel's fourth byte in bits 24-31.
 void ReadDirectRows(ImageReader& reader, imageData& record, const DibRows& rows, const Rgb16Layout& layout,
                     bool keepFourthByte);
 

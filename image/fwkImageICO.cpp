@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "image/fwkImageBMP.h"
 #include "image/fwkImageBMPBody.h"
+#include "image/fwkImageICO.h"
 
 namespace {
 

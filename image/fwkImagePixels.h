@@ -38,7 +38,9 @@ inline void ExpandBgr24(const uint8_t* in, uint32_t* out, int64_t count)
         out[i] = uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
 }
 
-// Separate red, green and blue planes into pixels with bits 24-31 zero.
+// Separate red, green and blue planes into pixels with bits 24-31 zero. The compiler's own vector code
+// for the plain loop takes 2.0 to 2.4 times as long as these byte interleaves (decoders_bench
+// BM_PixelRows_MergeRgbPlanes, vs_plain 0.41-0.50), so they stay.
 inline void MergeRgbPlanes(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint32_t* out, int64_t count)
 {
     int64_t i = 0;
@@ -63,24 +65,15 @@ inline void MergeRgbPlanes(const uint8_t* red, const uint8_t* green, const uint8
         out[i] = (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i];
 }
 
-// The same for count pixels rounded up to a multiple of eight: reads up to 21 bytes and writes up to
+// ExpandBgr24 for count pixels rounded up to a multiple of eight: reads up to 21 bytes and writes up to
 // seven pixels beyond them, for callers whose buffers have that room.
 inline void ExpandBgr24Groups(const uint8_t* in, uint32_t* out, int64_t count)
 {
     ExpandBgr24(in, out, (count + 7) / 8 * 8);
 }
 
-// count copies of value, written four at a time: up to three pixels beyond them are written too.
-inline void FillPixelGroups(uint32_t* out, int64_t count, uint32_t value)
-{
-#if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi32(int(value));
-    for (int64_t i = 0; i < count; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
-#else
-    std::fill_n(out, (count + 3) / 4 * 4, value);
-#endif
-}
+// count copies of value. Callers leave room for three pixels beyond them, which may be written too.
+inline void FillPixelGroups(uint32_t* out, int64_t count, uint32_t value) { std::fill_n(out, count, value); }
 
 // Little-endian 32-bit pixels, masked (0x00FFFFFF drops the fourth byte, 0xFFFFFFFF keeps it).
 inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t keep)
@@ -110,58 +103,18 @@ inline bool PreparePixels(imageData& record, size_t count)
 // Makes pixels hold count zeros, for decoders that leave black whatever their data do not reach.
 inline void ZeroFillPixels(PictureBuffer<uint32_t>& pixels, size_t count) { pixels.assign(count, 0); }
 
-// Puts converted rows into a large picture. Pictures above a few megabytes are written with streaming
-// stores, which do not read the destination into the cache first; that halves the memory traffic of a
-// big decode. Smaller pictures are converted in place and stay in the cache for the display.
+// Where a decoder converts its rows: straight into the picture. Converting into a row of its own and
+// moving it out with streaming stores, which keep the picture out of the cache, takes 1.1 times as long
+// for a new 12-megapixel picture and 1.4 to 2.1 times as long for one reused (decoders_bench
+// BM_PixelRows_*_Streamed, vs_in_place).
 class RowStore {
 public:
-    // slackPixels: room the scratch row has beyond rowPixels when streaming, for converters that write
-    // whole groups past the pixels they were asked for.
-    RowStore(size_t picturePixels, size_t rowPixels, size_t slackPixels = 0)
-        : stream_(kCanStream && picturePixels > kStreamAbovePixels), row_(stream_ ? rowPixels + slackPixels : 0)
-    {
-    }
-    // Whether scratch() is the row of its own (with its slack) rather than the picture itself.
-    bool streaming() const { return stream_; }
-    ~RowStore() { finish(); }
-    RowStore(const RowStore&) = delete;
-    RowStore& operator=(const RowStore&) = delete;
-
-    // Where up to rowPixels converted pixels for target go before put() moves them there.
-    uint32_t* scratch(uint32_t* target) { return stream_ ? row_.data() : target; }
-    void put(uint32_t* target, const uint32_t* converted, size_t count)
-    {
-#if defined(__SSE2__)
-        if (!stream_)
-            return;
-        size_t i = 0;
-        for (; i < count && (reinterpret_cast<uintptr_t>(target + i) & 15) != 0; ++i)
-            target[i] = converted[i];
-        for (; i + 4 <= count; i += 4)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(target + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(converted + i)));
-        for (; i < count; ++i)
-            target[i] = converted[i];
-#else
-        (void)target, (void)converted, (void)count;
-#endif
-    }
-    // Makes the streamed rows visible to ordinary loads (also done on destruction).
-    void finish()
-    {
-#if defined(__SSE2__)
-        if (stream_)
-            _mm_sfence();
-#endif
-    }
-
-private:
-#if defined(__SSE2__)
-    static constexpr bool kCanStream = true;
-#else
-    static constexpr bool kCanStream = false;
-#endif
-    static constexpr size_t kStreamAbovePixels = size_t(2) << 20;
-    bool stream_;
-    PictureBuffer<uint32_t> row_;
+    RowStore(size_t /*picturePixels*/, size_t /*rowPixels*/, size_t /*slackPixels*/ = 0) {}
+    // Whether scratch() is a row of its own rather than the picture itself: never.
+    bool streaming() const { return false; }
+    // Where up to rowPixels converted pixels for target go: target itself.
+    uint32_t* scratch(uint32_t* target) { return target; }
+    // Moves converted rows to target; nothing is left to move.
+    void put(uint32_t*, const uint32_t*, size_t) {}
+    void finish() {}
 };
