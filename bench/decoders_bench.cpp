@@ -421,7 +421,7 @@ void StreamRow(uint32_t* target, const uint32_t* converted, size_t count)
         target[i] = converted[i];
 }
 
-// Why the decoders convert rows straight into the picture (RowStore): a 12-megapixel picture converted
+// Why the decoders convert rows straight into the picture: a 12-megapixel picture converted
 // row by row into a row of its own and streamed out, against converting in place (counter
 // "vs_in_place"), into a new picture (fresh) or one already in use (reused).
 void StreamedRows(benchmark::State& state, bool fresh)

@@ -137,11 +137,10 @@ void ConvertTgaPixels(const uint8_t* in, uint32_t* out, int64_t count, int bytes
 }
 
 // Places the pixels of a run-length TGA in storage order, each stored row where the row order puts it.
-// A row is gathered whole before it is stored.
 class TgaPixelSink {
 public:
     TgaPixelSink(imageData& record, bool topDown)
-        : record_(record), topDown_(topDown), store_(record.pixels.size(), size_t(record.width), kRowSlack)
+        : record_(record), topDown_(topDown)
     {
         startRow();
     }
@@ -151,10 +150,7 @@ public:
     {
         while (times > 0 && !full()) {
             const int64_t n = std::min<int64_t>(times, record_.width - column_);
-            if (store_.streaming())
-                FillPixelGroups(current_ + column_, n, value); // the row of its own has room to spare
-            else
-                std::fill_n(current_ + column_, n, value);
+            std::fill_n(current_ + column_, n, value);
             advance(n);
             times -= n;
         }
@@ -163,11 +159,7 @@ public:
     {
         while (count > 0 && !full()) {
             const int64_t n = std::min<int64_t>(count, record_.width - column_);
-            // Whole groups when both the row of its own and the byte source have room to spare.
-            if (bytesPerPixel == 3 && store_.streaming())
-                ExpandBgr24Groups(in, current_ + column_, n);
-            else
-                ConvertTgaPixels(in, current_ + column_, n, bytesPerPixel);
+            ConvertTgaPixels(in, current_ + column_, n, bytesPerPixel);
             in += n * bytesPerPixel;
             advance(n);
             count -= n;
@@ -181,10 +173,6 @@ public:
     }
 
 private:
-    // Later pixels of the row overwrite what a group writes past its pixels; at the row's end it lands here.
-    static constexpr size_t kRowSlack = 8;
-    static_assert(BlockByteSource::kReadSlack >= 21, "a group of eight stored pixels may be read past a packet");
-
     uint32_t* target() const
     {
         const int64_t y = topDown_ ? row_ : record_.height - 1 - row_;
@@ -193,13 +181,12 @@ private:
     void startRow()
     {
         if (!full())
-            current_ = store_.scratch(target());
+            current_ = target();
     }
     void advance(int64_t n)
     {
         column_ += n;
         if (column_ == record_.width) {
-            store_.put(target(), current_, size_t(record_.width));
             column_ = 0;
             ++row_;
             startRow();
@@ -208,7 +195,6 @@ private:
 
     imageData& record_;
     bool topDown_;
-    RowStore store_;
     uint32_t* current_ = nullptr;
     int64_t row_ = 0;
     int64_t column_ = 0;
@@ -304,7 +290,6 @@ void DecodePCX(ImageReader& reader, ImageList& list, int32_t, int32_t)
     PictureBuffer<uint8_t> line(std::max(lineBytes, needed) + kPcxRunSlack, 0);
 
     BlockByteSource source(reader);
-    RowStore store{size_t(count), size_t(width)};
     const uint8_t* red = line.data();
     const uint8_t* green = line.data() + bytesPerLine;
     const uint8_t* blue = line.data() + 2 * bytesPerLine;
@@ -315,8 +300,7 @@ void DecodePCX(ImageReader& reader, ImageList& list, int32_t, int32_t)
         }
         if (needed > lineBytes) // a run's room reaches into the bytes that must read as 0
             std::memset(line.data() + lineBytes, 0, needed - lineBytes);
-        uint32_t* const target = record.pixels.data() + y * width;
-        uint32_t* const out = store.scratch(target);
+        uint32_t* const out = record.pixels.data() + y * width;
         switch (kind) {
         case PcxKind::Mono:
             for (int64_t x = 0; x < width; ++x)
@@ -332,7 +316,6 @@ void DecodePCX(ImageReader& reader, ImageList& list, int32_t, int32_t)
         case PcxKind::Unsupported:
             break;
         }
-        store.put(target, out, size_t(width));
     }
     record.loaded = true;
 }
@@ -375,17 +358,13 @@ void DecodeTGA(ImageReader& reader, ImageList& list, int32_t, int32_t)
         }
     } else if (count > 0) {
         PictureBuffer<uint8_t> row(size_t(width) * size_t(bytesPerPixel));
-        RowStore store{size_t(count), size_t(width)};
         for (int64_t k = 0; k < height; ++k) {
             if (!reader.readExact(row.data(), int32_t(row.size()))) {
                 SetErrorImage(&record);
                 return;
             }
             const int64_t y = topDown ? k : height - 1 - k;
-            uint32_t* const target = record.pixels.data() + y * width;
-            uint32_t* const out = store.scratch(target);
-            ConvertTgaPixels(row.data(), out, width, bytesPerPixel);
-            store.put(target, out, size_t(width));
+            ConvertTgaPixels(row.data(), record.pixels.data() + y * width, width, bytesPerPixel);
         }
     }
     record.loaded = true;

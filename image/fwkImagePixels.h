@@ -65,16 +65,6 @@ inline void MergeRgbPlanes(const uint8_t* red, const uint8_t* green, const uint8
         out[i] = (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i];
 }
 
-// ExpandBgr24 for count pixels rounded up to a multiple of eight: reads up to 21 bytes and writes up to
-// seven pixels beyond them, for callers whose buffers have that room.
-inline void ExpandBgr24Groups(const uint8_t* in, uint32_t* out, int64_t count)
-{
-    ExpandBgr24(in, out, (count + 7) / 8 * 8);
-}
-
-// count copies of value. Callers leave room for three pixels beyond them, which may be written too.
-inline void FillPixelGroups(uint32_t* out, int64_t count, uint32_t value) { std::fill_n(out, count, value); }
-
 // Little-endian 32-bit pixels, masked (0x00FFFFFF drops the fourth byte, 0xFFFFFFFF keeps it).
 inline void CopyBgra32(const uint8_t* in, uint32_t* out, int64_t count, uint32_t keep)
 {
@@ -103,18 +93,3 @@ inline bool PreparePixels(imageData& record, size_t count)
 // Makes pixels hold count zeros, for decoders that leave black whatever their data do not reach.
 inline void ZeroFillPixels(PictureBuffer<uint32_t>& pixels, size_t count) { pixels.assign(count, 0); }
 
-// Where a decoder converts its rows: straight into the picture. Converting into a row of its own and
-// moving it out with streaming stores, which keep the picture out of the cache, takes 1.1 times as long
-// for a new 12-megapixel picture and 1.4 to 2.1 times as long for one reused (decoders_bench
-// BM_PixelRows_*_Streamed, vs_in_place).
-class RowStore {
-public:
-    RowStore(size_t /*picturePixels*/, size_t /*rowPixels*/, size_t /*slackPixels*/ = 0) {}
-    // Whether scratch() is a row of its own rather than the picture itself: never.
-    bool streaming() const { return false; }
-    // Where up to rowPixels converted pixels for target go: target itself.
-    uint32_t* scratch(uint32_t* target) { return target; }
-    // Moves converted rows to target; nothing is left to move.
-    void put(uint32_t*, const uint32_t*, size_t) {}
-    void finish() {}
-};
