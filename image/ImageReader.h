@@ -47,12 +47,6 @@ public:
 
     bool ok() const { return ok_; }
 
-    // Reads exactly count bytes; returns ok(), which stays false once any read has failed.
-    bool read(void* buffer, int32_t count)
-    {
-        readExact(buffer, count);
-        return ok_;
-    }
     // Reads exactly count bytes; returns whether this read succeeded (ok() remembers a failure).
     bool readExact(void* buffer, int32_t count)
     {
@@ -85,28 +79,21 @@ public:
         position_ += got;
         return got;
     }
-    // Any position from 0 on, including past the end; over a data file the move is made by the next
-    // read that needs bytes from outside the window.
-    bool seek(int32_t position)
-    {
-        if (position < 0)
-            return ok_ = false;
-        position_ = position;
-        return true;
-    }
-    // Seeks to a position computed in wide arithmetic; one that no data file can have fails.
-    bool seekTo(int64_t position)
+    // Any position from 0 to 2 GiB, including past the end; over a data file the move is made by the
+    // next read that needs bytes from outside the window. A position no data file can have fails.
+    bool seek(int64_t position)
     {
         if (position < 0 || position > INT32_MAX)
             return ok_ = false;
-        return seek(int32_t(position));
+        position_ = position;
+        return true;
     }
     // Moves count bytes on when the data holds them (a skip past the end fails and leaves the position).
     bool skip(int64_t count)
     {
         if (count < 0 || position_ + count > size())
             return ok_ = false;
-        return seekTo(position_ + count);
+        return seek(position_ + count);
     }
     int64_t position() const { return position_; }
     // Whether the data holds count bytes from position on. Decoders ask before they size a picture
@@ -121,24 +108,24 @@ public:
     uint8_t u8()
     {
         uint8_t b[1] = {0};
-        return read(b, 1) ? b[0] : 0;
+        return readWhileOk(b, 1) ? b[0] : 0;
     }
     uint16_t u16le()
     {
         uint8_t b[2] = {0, 0};
-        return read(b, 2) ? LoadU16le(b) : 0;
+        return readWhileOk(b, 2) ? LoadU16le(b) : 0;
     }
     uint32_t u32le()
     {
         uint8_t b[4] = {0, 0, 0, 0};
-        return read(b, 4) ? LoadU32le(b) : 0;
+        return readWhileOk(b, 4) ? LoadU32le(b) : 0;
     }
     int32_t s32le() { return int32_t(u32le()); }
     int16_t s16le() { return int16_t(u16le()); }
     uint16_t u16be()
     {
         uint8_t b[2] = {0, 0};
-        return read(b, 2) ? LoadU16be(b) : 0;
+        return readWhileOk(b, 2) ? LoadU16be(b) : 0;
     }
     // The same reads reporting only their own outcome, for decoders that go on after a short read.
     bool byte(uint8_t& value) { return readExact(&value, 1); }
@@ -152,6 +139,14 @@ public:
     }
 
 private:
+    // Reads exactly count bytes; true only while no read has failed, so that the field readers above
+    // yield 0 from the first failure on.
+    bool readWhileOk(void* buffer, int32_t count)
+    {
+        readExact(buffer, count);
+        return ok_;
+    }
+
     // A data file is taken as it is when the reader starts: its size does not change while a picture
     // is decoded.
     explicit ImageReader(int32_t handle) : size_(DataFileSize(handle)), handle_(handle) {}

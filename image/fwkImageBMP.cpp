@@ -55,13 +55,13 @@ void DecodeBMP(ImageReader& reader, ImageList& list, int32_t, int32_t)
     // The colour table follows the information header, whatever its size; depths above 8 have none.
     bool dataReachable = true;
     if (depth <= 8) {
-        if (!reader.seekTo(14 + int64_t(headerSize)) ||
+        if (!reader.seek(14 + int64_t(headerSize)) ||
             !ReadColourTable(reader, record, ColourTableCount(coloursUsed, depth))) {
             SetErrorImage(&record);
             return;
         }
     }
-    dataReachable = reader.seekTo(pixelOffset);
+    dataReachable = reader.seek(pixelOffset);
 
     // A negative height means rows stored from the top down.
     const bool topDown = storedHeight < 0;

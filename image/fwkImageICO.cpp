@@ -56,7 +56,7 @@ void DecodeICO(ImageReader& reader, ImageList& list, int32_t firstPicture, int32
 
         uint8_t header[40];
         const uint32_t offset = LoadU32le(entries.data() + size_t(p - 1) * 16 + 12);
-        if (!reader.seekTo(offset) || !reader.readExact(header, 40)) {
+        if (!reader.seek(offset) || !reader.readExact(header, 40)) {
             MarkError(faultRecord, allPixels);
             break;
         }

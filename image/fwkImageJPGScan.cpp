@@ -117,7 +117,7 @@ public:
         } else {
             rawLength_ = rawPosition_ = 0;
             rawBase_ = resume;
-            if (!in_.seekTo(resume))
+            if (!in_.seek(resume))
                 return kFault;
         }
         acc_ = 0;

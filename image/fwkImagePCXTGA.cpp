@@ -29,7 +29,7 @@ PcxKind PcxKindOf(int planes, int bitsPerPlane)
 // is something else. False when the marker or the palette cannot be read.
 bool ReadPcxPalette(ImageReader& reader, imageData& record)
 {
-    if (!reader.seekTo(int64_t(reader.size()) - 769))
+    if (!reader.seek(int64_t(reader.size()) - 769))
         return false;
     uint8_t marker = 0;
     if (!reader.readExact(&marker, 1))
@@ -45,7 +45,7 @@ bool ReadPcxPalette(ImageReader& reader, imageData& record)
         for (uint32_t i = 0; i < 256; ++i)
             record.palette[i] = (i << 16) | (i << 8) | i;
     }
-    return reader.seekTo(128);
+    return reader.seek(128);
 }
 
 // Room a line buffer needs beyond its line: runs are written 64 bytes at a time, whatever their length.

@@ -31,7 +31,7 @@ TEST(ImageReader, ASpanReadsLikeADataFileOfTheSameBytes)
         const int kind = int(random() % 10);
         if (kind == 0) {
             const int64_t to = int64_t(random() % (content.size() + 100)) - 50; // some before and past the ends
-            ASSERT_EQ(span.seekTo(to), file.seekTo(to)) << step;
+            ASSERT_EQ(span.seek(to), file.seek(to)) << step;
         } else if (kind == 1) {
             ASSERT_EQ(span.u16be(), file.u16be()) << step;
             ASSERT_EQ(span.u32le(), file.u32le()) << step;
@@ -67,7 +67,7 @@ TEST(ImageReader, SmallReadsAcrossALargeFileReadLikeItsBytes)
         const int kind = int(random() % 1000);
         if (kind == 0) {
             const int64_t to = span.position() - int64_t(random() % 400000); // back, maybe before the window
-            ASSERT_EQ(span.seekTo(to), file.seekTo(to)) << step;
+            ASSERT_EQ(span.seek(to), file.seek(to)) << step;
         } else if (kind < 5) {
             const int64_t by = int64_t(random() % 100000);
             ASSERT_EQ(span.skip(by), file.skip(by)) << step;
