@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <vector>
+#include <algorithm>
 
 #include "framework/qt/ScreenCursor.h"
 #include "app/core/DrawImage.h"
@@ -13,6 +13,8 @@
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kFrameBorder = 2;
+// About 128 KB of pixels a band: small enough to stay in the second-level cache until Qt has copied it.
+constexpr int kBandPixels = 32 * 1024;
 } // namespace
 
 PictureFrame::PictureFrame(QWidget* surface, QFrame* bevel, QLabel* invalidLabel, QWidget* panel,
@@ -97,6 +99,33 @@ QSize PictureDeviceSize(const QSize& logical, qreal ratio)
     return logical * ratio;
 }
 
+void DevicePicture::paint(QPainter& painter, const QRect& area, const imageData* picture)
+{
+    // The painter works in the screen's pixels for this one image, so nothing is stretched afterwards.
+    // (Handing Qt an image that carries the ratio instead lets it resample at fractional ratios, which
+    // loses an edge row or column.)
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QSize device = PictureDeviceSize(area.size(), ratio);
+    const int rowsPerBand = std::max(1, kBandPixels / std::max(1, device.width()));
+    if (band.width() != device.width() || band.height() != rowsPerBand) {
+        band = QImage(device.width(), rowsPerBand, QImage::Format_RGB32);
+        band.fill(Qt::white);
+    }
+    if (band.isNull())
+        return;
+    const FittedPicture fitted(picture, device.width(), device.height());
+    const QPointF topLeft = painter.worldTransform().map(QPointF(area.topLeft())) * ratio;
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    for (int y = 0; y < device.height(); y += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, device.height() - y);
+        // Only the first three bytes of each pixel are written: the fourth stays opaque, as RGB32 wants.
+        fitted.drawRows(y, rows, kWhite, band.bits(), int32_t(band.bytesPerLine() / 4), 4);
+        painter.drawImage(topLeft + QPointF(0, y), band, QRectF(0, 0, device.width(), rows));
+    }
+    painter.restore();
+}
+
 void PictureFrame::paint(QPainter& painter) const
 {
     if (bevel->isHidden())
@@ -108,19 +137,5 @@ void PictureFrame::paint(QPainter& painter) const
         painter.fillRect(area, panel->palette().color(panel->backgroundRole()));
         return;
     }
-    // Scaled once, straight to the screen's pixels, and copied there pixel for pixel: the painter works in
-    // the screen's pixels for this one image, so nothing is stretched afterwards. (Handing Qt an image that
-    // carries the ratio instead lets it resample at fractional ratios, which loses an edge row or column.)
-    const qreal ratio = painter.device()->devicePixelRatio();
-    const QSize device = PictureDeviceSize(area.size(), ratio);
-    // Every byte 255: white, and a fourth byte that marks the pixels opaque for Qt's RGB32.
-    const int32_t w = device.width(), h = device.height();
-    std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4, 0xFF);
-    DrawImage(fields.image.first(), 0, 0, w, h, kWhite, buffer.data(), w, 4);
-    const QImage picture(buffer.data(), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
-    const QPointF topLeft = painter.worldTransform().map(QPointF(area.topLeft())) * ratio;
-    painter.save();
-    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    painter.drawImage(topLeft, picture);
-    painter.restore();
+    devicePicture.paint(painter, area, fields.image.first());
 }

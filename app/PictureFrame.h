@@ -1,11 +1,12 @@
 // The question picture frame of the main window: the square area inside the bevel where the current
 // picture is drawn scaled on white, or the invalid-picture message with the picture's name. The window owns
 // the widgets and the picture fields; this class only draws into them and loads pictures into the fields.
-// Painting happens in the surface's paint handler, which calls paint(); the scaled buffer is made afresh
-// for every paint and not kept, at the size of the area in the pixels of the screen being painted, so a
-// window moved to a screen of another scale draws the picture anew at that screen's pixels.
+// Painting happens in the surface's paint handler, which calls paint(); the picture is scaled afresh for
+// every paint, at the size of the area in the pixels of the screen being painted, so a window moved to a
+// screen of another scale draws the picture anew at that screen's pixels.
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -28,6 +29,19 @@ struct PictureFields {
 
 // The area's size in the screen's pixels at this device pixel ratio: what the picture is scaled to.
 QSize PictureDeviceSize(const QSize& logical, qreal ratio);
+
+// The picture scaled once, straight to the screen's pixels, and copied there pixel for pixel, a band of
+// rows at a time through a small buffer that stays in the cache, so drawing at a higher ratio costs no more
+// per pixel than at 1. The band buffer is kept between paints; its fourth bytes, set opaque when it is made,
+// stay so.
+class DevicePicture {
+public:
+    // Paints the picture fitted on white into `area` (in the painter's logical coordinates).
+    void paint(QPainter& painter, const QRect& area, const imageData* picture);
+
+private:
+    QImage band;
+};
 
 inline constexpr const char* kInvalidPictureText = "The following image is invalid or could not be found: ";
 
@@ -60,4 +74,5 @@ private:
     // Names loaded for tags, by the text they show in the transcript, so a click finds the same file even
     // where two byte strings look alike.
     std::map<QString, std::string> loadedNames;
+    mutable DevicePicture devicePicture;
 };

@@ -1,7 +1,8 @@
 // Scaling a 12-megapixel picture into a 1000 x 1000 picture area, against Qt's own smooth scaling of the
 // same picture in the same run; and the question frame's whole draw (scaling into the frame's screen
 // pixels, then the copy into the window's buffer) of a 500 x 500 frame at device pixel ratios 1, 1.5 and
-// 2, the first being the reference of the others.
+// 2, the first being the reference of the others: for a new picture each time, and for the same one
+// repainted.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "app/PictureFrame.h"
 #include "app/core/DrawImage.h"
 
 namespace {
@@ -49,29 +51,55 @@ void BM_QtSmoothScaling(benchmark::State& state)
         benchmark::DoNotOptimize(scaled.constBits());
     }
 }
-// The argument is the ratio in hundredths. The window's buffer is the frame's size at the same ratio.
-void BM_FrameAtRatio(benchmark::State& state)
+// Pictures of the camera's size that differ, to draw one after another as question after question shows
+// a new one: a picture drawn a moment ago is no longer in the cache when it comes round again.
+const std::vector<imageData>& questionPictures()
+{
+    static const std::vector<imageData> pictures = [] {
+        std::vector<imageData> list(4, bigPicture());
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i].pixels[0] = uint32_t(i);
+        return list;
+    }();
+    return pictures;
+}
+
+// The frame's draw into a window buffer of the frame's size, at the ratio given in hundredths.
+void drawFrameAtRatio(benchmark::State& state, const std::vector<const imageData*>& pictures)
 {
     constexpr int kFrame = 500;
     const qreal ratio = qreal(state.range(0)) / 100;
-    const imageData& picture = bigPicture();
-    const QSize device = QSize(kFrame, kFrame) * ratio;
-    QImage window(device, QImage::Format_RGB32);
+    QImage window(QSize(kFrame, kFrame) * ratio, QImage::Format_RGB32);
     window.setDevicePixelRatio(ratio);
+    DevicePicture frame;
+    size_t next = 0;
     for (auto _ : state) {
-        const int w = device.width(), h = device.height();
-        std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4, 0xFF);
-        DrawImage(&picture, 0, 0, w, h, 0xFFFFFF, buffer.data(), w, 4);
-        const QImage drawn(buffer.data(), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
         QPainter painter(&window);
-        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-        painter.drawImage(QPoint(0, 0), drawn);
+        frame.paint(painter, QRect(0, 0, kFrame, kFrame), pictures[next++ % pictures.size()]);
         painter.end();
         benchmark::DoNotOptimize(window.constBits());
     }
+}
+
+// A new question's picture each time.
+void BM_FrameAtRatio(benchmark::State& state)
+{
+    std::vector<const imageData*> pictures;
+    for (const imageData& p : questionPictures())
+        pictures.push_back(&p);
+    drawFrameAtRatio(state, pictures);
+}
+
+// The same picture again and again, as while the window is resized. The rows the draw reads at ratio 1
+// (a quarter of the picture) can stay in the processor's shared cache from one draw to the next; at 2
+// (half of it) they seldom do, and how often at 1 depends on what else the machine runs.
+void BM_FrameRepaintAtRatio(benchmark::State& state)
+{
+    drawFrameAtRatio(state, {&bigPicture()});
 }
 } // namespace
 
 BENCHMARK(BM_DrawImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAtRatio)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameRepaintAtRatio)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtSmoothScaling)->Unit(benchmark::kMillisecond);

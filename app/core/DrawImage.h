@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/fwkImage.h"
 
@@ -22,3 +23,30 @@ struct DrawnPlacement {
     int32_t offsetY = 0;
 };
 DrawnPlacement FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t areaWidth, int32_t areaHeight);
+
+// A picture fitted into an aw x ah area as DrawImage fits it, drawn a band of rows at a time: each band
+// is exactly those rows of what DrawImage draws, so a caller can scale into a small buffer that stays in
+// the cache and hand each band on while it is still there. Reads the picture when drawing, so the
+// picture must outlive it unchanged.
+class FittedPicture {
+public:
+    FittedPicture(const imageData* list, int32_t aw, int32_t ah);
+    // Writes the area's rows [firstRow, firstRow + rowCount) to the buffer's rows 0 to rowCount - 1, at
+    // its left edge: fillColour around the picture, the fourth byte of every pixel left as it was. Rows
+    // outside the area are left out; bufferWidth must be at least the area's width.
+    void drawRows(int32_t firstRow, int32_t rowCount, uint32_t fillColour, uint8_t* buffer, int32_t bufferWidth,
+                  int32_t bytesPerPixel) const;
+
+    struct AxisStep {
+        int32_t first;
+        int32_t second;
+        double weight;
+    };
+
+private:
+    const imageData* picture = nullptr; // null when nothing is drawn
+    int32_t areaWidth = 0, areaHeight = 0;
+    DrawnPlacement place;
+    std::vector<AxisStep> columns;
+    std::vector<double> columnWeights;
+};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -134,5 +135,66 @@ TEST(DrawImage, MatchesTheStepByStepRuleOnRandomPictures)
             p = random();
         const imageData pic = picture(w, h, pixels);
         ASSERT_EQ(draw(&pic, aw, ah), drawPlainly(pic, aw, ah)) << w << "x" << h << " into " << aw << "x" << ah;
+    }
+}
+
+// Wider than one blended piece of a row (256 pixels), enlarged and reduced, to reach the piece seams.
+TEST(DrawImage, MatchesTheStepByStepRuleOnWideAreas)
+{
+    std::mt19937 random(7);
+    const struct {
+        int32_t w, h, aw, ah;
+    } sizes[] = {{13, 3, 700, 200}, {1100, 40, 600, 300}, {513, 257, 513, 300}};
+    for (const auto& s : sizes) {
+        std::vector<uint32_t> pixels(size_t(s.w) * size_t(s.h));
+        for (uint32_t& p : pixels)
+            p = random();
+        const imageData pic = picture(s.w, s.h, pixels);
+        ASSERT_EQ(draw(&pic, s.aw, s.ah), drawPlainly(pic, s.aw, s.ah)) << s.w << "x" << s.h << " into " << s.aw
+                                                                         << "x" << s.ah;
+    }
+}
+
+// Into a rectangle inside a larger buffer: the rectangle as drawn on its own, everything around it untouched.
+TEST(DrawImage, DrawsOnlyInsideItsRectangle)
+{
+    const imageData pic = picture(3, 2, {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203});
+    constexpr int32_t kBufferWidth = 40, kBufferHeight = 30, kLeft = 5, kTop = 7, kWidth = 21, kHeight = 17;
+    std::vector<uint8_t> buffer(size_t(kBufferWidth) * kBufferHeight * 4, 0x5A);
+    DrawImage(&pic, kLeft, kTop, kLeft + kWidth, kTop + kHeight, kWhite, buffer.data(), kBufferWidth, 4);
+    const auto alone = draw(&pic, kWidth, kHeight);
+    for (int32_t y = 0; y < kBufferHeight; ++y) {
+        for (int32_t x = 0; x < kBufferWidth; ++x) {
+            const bool inside = x >= kLeft && x < kLeft + kWidth && y >= kTop && y < kTop + kHeight;
+            const uint32_t expected =
+                inside ? (pixelAt(alone, kWidth, x - kLeft, y - kTop) | 0x5A000000u) : 0x5A5A5A5Au;
+            ASSERT_EQ(pixelAt(buffer, kBufferWidth, x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+// Bands of rows, each into a buffer of its own, put together give what DrawImage draws, whatever the band
+// height: one row, bands that end inside the picture or its margins, a last band cut short, more than all.
+TEST(FittedPicture, BandsOfRowsAddUpToTheWholeDraw)
+{
+    std::mt19937 random(3);
+    std::vector<uint32_t> pixels(9 * 4);
+    for (uint32_t& p : pixels)
+        p = random();
+    const imageData pic = picture(9, 4, pixels);
+    constexpr int32_t kWidth = 300, kHeight = 130;
+    const auto whole = draw(&pic, kWidth, kHeight);
+    const FittedPicture fitted(&pic, kWidth, kHeight);
+    for (const int32_t band : {1, 7, 33, 64, kHeight, kHeight + 5}) {
+        std::vector<uint8_t> joined;
+        for (int32_t y = 0; y < kHeight; y += band) {
+            std::vector<uint8_t> part(size_t(kWidth) * size_t(band) * 4, 0);
+            fitted.drawRows(y, band, kWhite, part.data(), kWidth, 4);
+            const int32_t rows = std::min(band, kHeight - y);
+            for (size_t i = size_t(kWidth) * size_t(rows) * 4; i < part.size(); ++i)
+                ASSERT_EQ(part[i], 0) << "row past the area written, band " << band;
+            joined.insert(joined.end(), part.begin(), part.begin() + ptrdiff_t(kWidth) * rows * 4);
+        }
+        EXPECT_EQ(joined, whole) << "bands of " << band;
     }
 }

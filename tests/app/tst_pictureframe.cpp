@@ -101,6 +101,29 @@ private slots:
         }
     }
 
+    // The second picture painted over the first in the same frame, with its margins where the first had
+    // picture: nothing of the first is left, in the rows of any band the frame is drawn in.
+    void laterPictureReplacesTheEarlierEntirely()
+    {
+        TestWindow w;
+        w.show("wide.bmp", 40, 10, std::vector<uint32_t>(400, 0x00FF00));
+        QVERIFY(!allPixels(w.grabArea(), QRect(0, 0, 200, 200), qRgb(255, 255, 255)));
+        std::vector<uint32_t> pixels(5 * 9);
+        for (uint32_t& p : pixels)
+            p = QRandomGenerator::global()->generate();
+        w.show("tall.bmp", 5, 9, pixels);
+        const QImage area = w.grabArea();
+        std::vector<uint8_t> expected(200 * 200 * 4, 0);
+        DrawImage(w.image.first(), 0, 0, 200, 200, 0xFFFFFF, expected.data(), 200, 4);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const uint8_t* e = &expected[(size_t(y) * 200 + size_t(x)) * 4];
+                if (area.pixel(x, y) != qRgb(e[2], e[1], e[0]))
+                    QFAIL(qPrintable(QString("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
+    }
+
     void edgeSizes_data()
     {
         QTest::addColumn<int>("width");

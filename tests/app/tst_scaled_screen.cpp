@@ -1,11 +1,16 @@
 // What the window draws on a screen scaled by the desktop (QT_SCALE_FACTOR; registered at 1, 1.25, 1.5,
-// 1.75 and 2): the question picture scaled once, straight to the screen's pixels, the picture-link hand
-// found over blue text at any scale, and a cursor picture drawn at the size the scale asks for.
+// 1.75 and 2): the question picture scaled once, straight to the screen's pixels, also after the window
+// moves to a screen of twice the density, the picture-link hand found over blue text at any scale, and a
+// cursor picture drawn at the size the scale asks for.
+#include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -218,6 +223,35 @@ private slots:
                 QVERIFY(qAlpha(drawn.pixel(x, y)) == 0 || qAlpha(drawn.pixel(x, y)) == 255);
     }
 
+    // The offscreen screens set up in main(): the first at the desktop's scale, the second at twice it.
+    void pictureDrawnAnewAfterAMoveToADenserScreen()
+    {
+        QScreen* dense = nullptr;
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->name() == "dense")
+                dense = screen;
+        QVERIFY(dense);
+        FrameWindow w(QRect(31, 13, 205, 138));
+        w.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.panel));
+        QCOMPARE(w.panel.screen()->name(), QString("plain"));
+        w.frame.LoadPicture("pictures/rainbow.jpg");
+        const qreal before = w.panel.devicePixelRatioF();
+        const QRect area = w.frame.pictureArea();
+        QCOMPARE(w.surface->grab(area).size(), PictureDeviceSize(area.size(), before));
+
+        QSignalSpy moved(w.panel.windowHandle(), &QWindow::screenChanged);
+        w.panel.windowHandle()->setScreen(dense);
+        QCOMPARE(moved.count(), 1);
+        const qreal after = w.panel.devicePixelRatioF();
+        QCOMPARE(after, 2 * before);
+        const QSize device = PictureDeviceSize(area.size(), after);
+        const QImage drawn = w.surface->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(drawn.size(), device);
+        const QString differs = firstDifferenceFromDrawImage(drawn, w.image.first());
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+
     void aboutBoxIconAndCursorAtTheScreensScale()
     {
         TaboutForm about;
@@ -232,5 +266,24 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScaledScreen)
+// Two offscreen screens side by side, the second of twice the density, for the move between them.
+int main(int argc, char** argv)
+{
+    constexpr const char* kScreens = R"({"screens": [
+        {"name": "plain", "x": 0, "y": 0, "width": 800, "height": 800, "dpr": 1},
+        {"name": "dense", "x": 800, "y": 0, "width": 800, "height": 800, "dpr": 2}]})";
+    QTemporaryDir dir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && dir.isValid()) {
+        const QString config = dir.filePath("screens.json");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0)
+            return 1;
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    TestScaledScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_scaled_screen.moc"
