@@ -63,6 +63,23 @@ size_t CompactPool(PictureBuffer<uint8_t>& fresh, const uint8_t* pool, PoolStrin
     return at;
 }
 
+struct SubBlock {
+    int32_t length;  // as its length byte says
+    int32_t arrived; // how many of those bytes the file held
+    bool atEnd;      // the file is at its end after them
+};
+
+// Reads a sub-block's length byte and as many of its bytes as the file holds into block (256 bytes).
+// Kept out of line: it runs once in up to 255 bytes, and the file reads inlined into the code loop
+// cost the loop registers (1-2% of a whole decode).
+__attribute__((noinline)) SubBlock ReadSubBlock(ImageReader& in, uint8_t* block)
+{
+    uint8_t next = 0;
+    in.readSome(&next, 1);
+    const int32_t arrived = next > 0 ? in.readSome(block, next) : 0;
+    return {next, arrived, in.eof()};
+}
+
 // Reads the LZW codes of the image data: sub-blocks of at most 255 bytes, codes packed least
 // significant bit first and running on from one sub-block into the next. Up to 64 bits wait in a
 // buffer, so most codes cost a shift and a mask.
@@ -105,14 +122,13 @@ public:
     }
 
 private:
-    __attribute__((always_inline)) void readSubBlock()
+    void readSubBlock()
     {
-        uint8_t next = 0;
-        in_.readSome(&next, 1);
-        length_ = next;
-        arrived_ = length_ > 0 ? in_.readSome(block_, length_) : 0;
+        const SubBlock next = ReadSubBlock(in_, block_);
+        length_ = next.length;
+        arrived_ = next.arrived;
         position_ = 0;
-        atEnd_ = in_.eof();
+        atEnd_ = next.atEnd;
     }
     // Buffers whole bytes while they fit, eight at a time where the sub-block holds them (one load
     // instead of a loop of up to eight). Called with fewer than 57 bits buffered.
