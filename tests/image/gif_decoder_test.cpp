@@ -152,7 +152,7 @@ TEST(GifDecoder, IndexesWithoutAColourAreBlack)
 
 TEST(GifDecoder, InterlacedRowsArriveInTheFourPasses)
 {
-    for (uint16_t height : {1, 2, 3, 5, 9, 10, 17}) {
+    for (uint16_t height : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17}) {
         std::vector<uint8_t> indexes;
         for (int y = 0; y < height; ++y)
             indexes.insert(indexes.end(), 3, uint8_t(y));
@@ -290,6 +290,31 @@ TEST(GifDecoder, FullDictionaryDecodesOnWithoutNewEntries)
         ASSERT_EQ(decoded.pixels.size(), indexes.size());
         for (size_t i = 0; i < indexes.size(); ++i)
             ASSERT_EQ(decoded.pixels[i], ColourOf(indexes[i])) << (clear ? "with" : "without") << " clear, " << i;
+    }
+}
+
+TEST(GifDecoder, CodesRunOnAcrossSubBlocksOfAnySize)
+{
+    // Noise fills the dictionary, so codes grow to 12 bits and stay there (no clear code); with
+    // sub-blocks of one byte a 12-bit code spreads over three of them.
+    std::mt19937 random(3);
+    for (const int minimumCodeSize : {2, 8}) {
+        const int colours = 1 << minimumCodeSize;
+        std::vector<uint8_t> indexes(200 * 150);
+        for (uint8_t& i : indexes)
+            i = uint8_t(random() % unsigned(colours));
+        for (const int subBlockSize : {1, 2, 3, 7, 8, 9, 17, 254, 255}) {
+            File file = Screen(200, 150, colours);
+            Image image = Frame(200, 150, indexes, minimumCodeSize);
+            image.clearWhenFull = false;
+            image.subBlockSize = subBlockSize;
+            file.images.push_back(image);
+            const Decoded decoded = DecodeGifBytes(WriteGif(file));
+            ASSERT_EQ(decoded.pixels.size(), indexes.size());
+            for (size_t i = 0; i < indexes.size(); ++i)
+                ASSERT_EQ(decoded.pixels[i], ColourOf(indexes[i]))
+                    << "minimum code size " << minimumCodeSize << ", sub-blocks of " << subBlockSize << ", pixel " << i;
+        }
     }
 }
 
