@@ -1,5 +1,5 @@
 // DecodeJPEG on arbitrary bytes read from memory. Small pictures are decoded a second
-// time with the other kernel set (portable or vector), and both results must agree.
+// time with the portable kernel set, and both results must agree.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -52,12 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::vector<uint8_t> bytes(data, data + size);
 
-    jpeg::UseVectorKernels(true);
+    static const std::vector<const jpeg::Kernels*> sets = jpeg::AvailableKernels();
+    jpeg::UseKernels(*sets.back());
     const ImageList first = Decode(bytes);
-    if (jpeg::VectorKernelsAvailable() && first->pixels.size() <= (size_t(1) << 20)) {
-        jpeg::UseVectorKernels(false);
+    if (sets.size() > 1 && first->pixels.size() <= (size_t(1) << 20)) {
+        jpeg::UseKernels(*sets.front());
         const ImageList second = Decode(bytes);
-        jpeg::UseVectorKernels(true);
+        jpeg::UseKernels(*sets.back());
         if (second->width != first->width || second->height != first->height || second->pixels != first->pixels)
             std::abort();
     }

@@ -70,27 +70,6 @@ public:
     // The first byte of the scan, where a restart marker is not expected.
     void start() { push(true); }
 
-    int bits() const { return bits_; }
-    void refill()
-    {
-        while (bits_ <= 56) {
-            // The common case: a plain data byte already at hand.
-            if (rawPosition_ < rawLength_ && raw_[rawPosition_] != 0xFF && !faulted_) {
-                acc_ |= uint64_t(raw_[rawPosition_++]) << (56 - bits_);
-                bits_ += 8;
-                ++pushed_;
-                continue;
-            }
-            push(false);
-        }
-    }
-    uint32_t peek(int count) const { return uint32_t(acc_ >> (64 - count)); }
-    void skip(int count)
-    {
-        acc_ <<= count;
-        bits_ -= count;
-    }
-
     // Decodes one block into coefficients (natural order, dequantised, the rest left as given);
     // false when the block cannot be decoded or a marker ends the scan. Kept out of line: inside the
     // MCU loop the coefficient loop's counters would not all stay in registers.

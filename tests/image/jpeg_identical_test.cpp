@@ -1,6 +1,6 @@
 // The program's JPEG decoder against the plain step-by-step one in jpeg_reference_support: the
 // same pixels for single blocks and pixels, for generated files in every layout, for damaged files
-// and for the JPEG files of the peer conformance corpus, with both the portable and the vector kernels.
+// and for the JPEG files of the peer conformance corpus, with every kernel set the processor has.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,14 +23,13 @@ template <typename Body>
 void ForEachKernel(Body body)
 {
     StartJpegUnit();
-    for (bool vector : {false, true}) {
-        if (vector && !jpeg::VectorKernelsAvailable())
-            continue;
-        jpeg::UseVectorKernels(vector);
-        SCOPED_TRACE(vector ? "vector kernels" : "portable kernels");
+    const jpeg::Kernels& chosen = jpeg::ActiveKernels();
+    for (const jpeg::Kernels* set : jpeg::AvailableKernels()) {
+        jpeg::UseKernels(*set);
+        SCOPED_TRACE(std::string(set->name) + " kernels");
         body();
     }
-    jpeg::UseVectorKernels(true);
+    jpeg::UseKernels(chosen);
 }
 
 void ExpectSameAsReference(const std::vector<uint8_t>& file, const std::string& what)
