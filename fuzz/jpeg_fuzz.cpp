@@ -1,5 +1,5 @@
-// DecodeJPEG on arbitrary bytes read from memory. Small pictures are decoded a second
-// time with the portable kernel set, and both results must agree.
+// DecodeJPEG on arbitrary bytes read from memory, on the calling thread alone. Small pictures are
+// decoded a second time on several threads with the portable kernel set, and both results must agree.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageJPG.h"
+#include "image/fwkImageJPGScan.h"
 #include "image/fwkImageJPGTransform.h"
 
 namespace {
@@ -54,11 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static const std::vector<const jpeg::Kernels*> sets = jpeg::AvailableKernels();
     jpeg::UseKernels(*sets.back());
+    jpeg::SetScanThreading({1, 0});
     const ImageList first = Decode(bytes);
-    if (sets.size() > 1 && first->pixels.size() <= (size_t(1) << 20)) {
+    if (first->pixels.size() <= (size_t(1) << 20)) {
+        // Every picture on several threads, with the portable set where there is another.
         jpeg::UseKernels(*sets.front());
+        jpeg::SetScanThreading({3, 0});
         const ImageList second = Decode(bytes);
         jpeg::UseKernels(*sets.back());
+        jpeg::SetScanThreading({1, 0});
         if (second->width != first->width || second->height != first->height || second->pixels != first->pixels)
             std::abort();
     }

@@ -28,6 +28,16 @@ struct ScanSetup {
     int greyComponent = 0; // the single component of a greyscale frame, or 0 for components 1-3
 };
 
+// Large pictures are decoded on several threads: the calling thread reads the entropy-coded data
+// and hands rows of MCUs to threads that turn them into pixels. The picture is the same either way,
+// damaged files included; the threads end with the decoding.
+struct ScanThreading {
+    int threads = 0; // at most this many, the calling thread included; 0: one per processor, up to 4
+    int64_t minimumPixels = 1 << 20; // smaller pictures are decoded on the calling thread alone
+};
+void SetScanThreading(const ScanThreading& setting);
+ScanThreading CurrentScanThreading();
+
 // Decodes the scan whose entropy-coded data starts at the reader's position into record, which
 // already has its size; every pixel is written, black where the data do not reach.
 void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record);

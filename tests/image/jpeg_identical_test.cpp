@@ -1,6 +1,7 @@
 // The program's JPEG decoder against the plain step-by-step one in jpeg_reference_support: the
 // same pixels for single blocks and pixels, for generated files in every layout, for damaged files
-// and for the JPEG files of the peer conformance corpus, with every kernel set the processor has.
+// and for the JPEG files of the peer conformance corpus, with every kernel set the processor has,
+// decoded on one thread and on several.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "image/conformance_support.h"
+#include "image/fwkImageJPGScan.h"
 #include "image/fwkImageJPGTransform.h"
 #include "image/jpeg_decode_support.h"
 #include "image/jpeg_encoder_support.h"
@@ -30,6 +32,21 @@ void ForEachKernel(Body body)
         body();
     }
     jpeg::UseKernels(chosen);
+}
+
+// Runs body with each kernel set, on the calling thread alone and then with every picture,
+// however small, decoded on several threads (more than this machine may have, so that the
+// workers and the calling thread all take rows).
+template <typename Body>
+void ForEachKernelAndPath(Body body)
+{
+    const jpeg::ScanThreading automatic = jpeg::CurrentScanThreading();
+    for (const jpeg::ScanThreading threading : {jpeg::ScanThreading{1, 0}, jpeg::ScanThreading{3, 0}}) {
+        jpeg::SetScanThreading(threading);
+        SCOPED_TRACE(threading.threads == 1 ? "one thread" : "three threads");
+        ForEachKernel(body);
+    }
+    jpeg::SetScanThreading(automatic);
 }
 
 void ExpectSameAsReference(const std::vector<uint8_t>& file, const std::string& what)
@@ -252,7 +269,7 @@ TEST(JpegIdentical, ColourConversionMatchesTheDoubleEquations)
 
 TEST(JpegIdentical, GeneratedFilesInEverySamplingLayout)
 {
-    ForEachKernel([] {
+    ForEachKernelAndPath([] {
         std::mt19937 random(3);
         int files = 0;
         for (int layout = 0; layout < 64; ++layout) {
@@ -321,7 +338,7 @@ void Damage(std::vector<uint8_t>& file, size_t scanStart, std::mt19937& random)
 
 TEST(JpegIdentical, DamagedFiles)
 {
-    ForEachKernel([] {
+    ForEachKernelAndPath([] {
         std::mt19937 random(5);
         for (int base = 0; base < 24; ++base) {
             EncodeOptions options;
@@ -354,8 +371,37 @@ TEST(JpegIdentical, ConformanceFiles)
             files.push_back(entry.path());
     }
     ASSERT_GT(files.size(), 50u);
-    ForEachKernel([&] {
+    ForEachKernelAndPath([&] {
         for (const auto& path : files)
             ExpectSameAsReference(ReadWholeFile(path.string()), path.filename().string());
     });
+}
+
+namespace {
+
+int ThreadsOfThisProcess()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(JpegIdentical, ThreadsEndWithTheDecoding)
+{
+    StartJpegUnit();
+    const jpeg::ScanThreading automatic = jpeg::CurrentScanThreading();
+    jpeg::SetScanThreading({4, 0});
+    EncodeOptions options;
+    options.restartInterval = 7;
+    std::vector<uint8_t> file = EncodeJpeg(300, 200, TestPicture(300, 200, 1), options);
+    const int before = ThreadsOfThisProcess();
+    ExpectSameAsReference(file, "whole");
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    file.resize(file.size() * 2 / 3); // ends inside a row of MCUs
+    ExpectSameAsReference(file, "truncated");
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    jpeg::SetScanThreading(automatic);
 }
