@@ -265,10 +265,22 @@ constexpr ConvertSharedKernel kPortableConvert[2][2] = {
     {ConvertSharedPortable<1, 2>, ConvertSharedPortable<2, 2>},
 };
 
+void ConvertGreyPortable(const int32_t* samples, int32_t stride, int32_t rows, int32_t columns, uint32_t* out,
+                        int32_t outStride)
+{
+    for (int32_t y = 0; y < rows; ++y) {
+        const int32_t* row = samples + y * stride;
+        uint32_t* o = out + ptrdiff_t(y) * outStride;
+        for (int32_t x = 0; x < columns; ++x)
+            o[x] = uint32_t(Limit(row[x])) * 0x010101u;
+    }
+}
+
 const Kernels kPortableKernels = {
     "portable",
     TransformBlockPortable,
     {{kPortableConvert[0][0], kPortableConvert[0][1]}, {kPortableConvert[1][0], kPortableConvert[1][1]}},
+    ConvertGreyPortable,
 };
 
 const Kernels* activeKernels = &kPortableKernels;
@@ -308,12 +320,9 @@ void ConvertGreyMcu(const Plane& luma, int32_t mcuX, int32_t mcuY, uint32_t* out
 {
     const int32_t columns = std::min(8, width - mcuX);
     const int32_t rows = std::min(8, height - mcuY);
-    for (int32_t y = 0; y < rows; ++y) {
-        const int32_t* lumaRow = luma.samples + y * luma.stride;
-        uint32_t* o = out + ptrdiff_t(mcuY + y) * width + mcuX;
-        for (int32_t x = 0; x < columns; ++x)
-            o[x] = uint32_t(Limit(lumaRow[x])) * 0x010101u;
-    }
+    if (columns <= 0 || rows <= 0)
+        return;
+    activeKernels->convertGrey(luma.samples, luma.stride, rows, columns, out + ptrdiff_t(mcuY) * width + mcuX, width);
 }
 
 void TransformBlock(const int32_t* coefficients, int32_t* out, ptrdiff_t stride)

@@ -59,6 +59,9 @@ struct Kernels {
     const char* name;
     void (*transformBlock)(const int32_t* coefficients, int32_t* out, ptrdiff_t stride);
     ConvertSharedKernel convertShared[2][2]; // [repeatY - 1][repeatX - 1]
+    // Greyscale samples, limited to 0..255, into rows by columns grey pixels (columns at most 8).
+    void (*convertGrey)(const int32_t* samples, int32_t stride, int32_t rows, int32_t columns, uint32_t* out,
+                        int32_t outStride);
 };
 
 // The sets this processor can run: the portable one first, the fastest last.

@@ -328,6 +328,28 @@ bool ConvertSharedAvx2(const Plane& luma, const Plane& blue, const Plane& red, i
     return true;
 }
 
+// Eight grey pixels a row for whole rows of a block; the columns of a block cut by the picture's
+// right edge one by one.
+void ConvertGreyAvx2(const int32_t* samples, int32_t stride, int32_t rows, int32_t columns, uint32_t* out,
+                     int32_t outStride)
+{
+    for (int32_t y = 0; y < rows; ++y) {
+        const int32_t* row = samples + y * stride;
+        uint32_t* o = out + ptrdiff_t(y) * outStride;
+        if (columns == 8) {
+            const __m256i grey = Limit8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)));
+            const __m256i pixels = _mm256_or_si256(_mm256_or_si256(grey, _mm256_slli_epi32(grey, 8)),
+                                                   _mm256_slli_epi32(grey, 16));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pixels);
+            continue;
+        }
+        for (int32_t x = 0; x < columns; ++x) {
+            const int32_t value = row[x] < 0 ? 0 : row[x] > 255 ? 255 : row[x];
+            o[x] = uint32_t(value) * 0x010101u;
+        }
+    }
+}
+
 } // namespace
 
 const Kernels* Avx2Kernels()
@@ -336,7 +358,8 @@ const Kernels* Avx2Kernels()
         BuildWeights();
         return Kernels{"AVX2",
                        TransformBlockAvx2,
-                       {{ConvertFullAvx2, ConvertSharedAvx2<2, 1>}, {ConvertSharedAvx2<1, 2>, ConvertSharedAvx2<2, 2>}}};
+                       {{ConvertFullAvx2, ConvertSharedAvx2<2, 1>}, {ConvertSharedAvx2<1, 2>, ConvertSharedAvx2<2, 2>}},
+                       ConvertGreyAvx2};
     }();
     return &set;
 }
