@@ -1,6 +1,6 @@
-// Rows of MCUs handed from the thread that reads the entropy-coded data to threads that turn them
-// into pixels. The rows are finished in any order (each writes only its own band of the picture);
-// every row handed over is finished, and every thread joined, before the pipeline is gone.
+// Stretches of rows of MCUs handed from the thread that reads the entropy-coded data to threads that
+// turn them into pixels. They are finished in any order (each writes only its own MCUs of the
+// picture); every one handed over is finished, and every thread joined, before the pipeline is gone.
 #pragma once
 
 #include <condition_variable>
@@ -14,11 +14,12 @@
 
 namespace jpeg {
 
-// One row of MCUs as the entropy decoding leaves it.
+// A stretch of one row of MCUs as the entropy decoding leaves it.
 struct McuRow {
     std::vector<int32_t> coefficients; // 64 per block, the blocks of each MCU in scan order
+    int32_t mcuX = 0;                  // the first MCU's left pixel
     int32_t mcuY = 0;                  // the row's top pixel
-    int32_t complete = 0;              // MCUs decoded whole, from the left
+    int32_t complete = 0;              // MCUs decoded whole
 };
 
 class RowPipeline {

@@ -564,6 +564,9 @@ int AvailableProcessors()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
+// The coefficients handed over at a time: 128 KB.
+constexpr int32_t kStretchValues = 32768;
+
 // One thread reads the entropy-coded data; more than a few cannot be kept busy by it.
 constexpr int kMostThreads = 4;
 
@@ -587,8 +590,8 @@ void DecodeOnOneThread(McuReader& reader, const McuShape& shape, imageData& reco
     } while (reader.advance());
 }
 
-// The entropy decoding on the calling thread, a row of MCUs at a time, and the rows painted by
-// the workers (and by the calling thread when it would otherwise wait for them). False, with nothing
+// The entropy decoding on the calling thread, a stretch of a row of MCUs at a time, and the
+// stretches painted by the workers (and by the calling thread when it would otherwise wait). False, with nothing
 // decoded, when the system gives no threads.
 bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record, int threads)
 {
@@ -596,22 +599,25 @@ bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record
     for (int i = 0; i < threads; ++i)
         painters.emplace_back(shape);
     const int32_t mcuValues = shape.blocks * 64;
-    // A row holds at least one MCU, even of a picture without width.
+    // Stretches small enough for the coefficients to stay in the processors' caches between the
+    // threads; a stretch holds at least one MCU, even of a picture without width.
     const int32_t rowMcus = std::max(1, (record.width + shape.width - 1) / shape.width);
-    const size_t rowValues = size_t(rowMcus) * size_t(mcuValues);
+    const int32_t stretchMcus = std::clamp(kStretchValues / mcuValues, 1, rowMcus);
+    const size_t stretchValues = size_t(stretchMcus) * size_t(mcuValues);
     std::optional<RowPipeline> pipeline;
     try {
         pipeline.emplace(threads - 1, [&](const McuRow& row, int thread) {
             for (int32_t i = 0; i < row.complete; ++i)
-                painters[size_t(thread)].paint(row.coefficients.data() + ptrdiff_t(i) * mcuValues, i * shape.width,
-                                               row.mcuY, record);
+                painters[size_t(thread)].paint(row.coefficients.data() + ptrdiff_t(i) * mcuValues,
+                                               row.mcuX + i * shape.width, row.mcuY, record);
         });
     } catch (const std::system_error&) {
         return false;
     }
     for (bool more = true; more;) {
         McuRow& row = pipeline->acquire();
-        row.coefficients.resize(rowValues);
+        row.coefficients.resize(stretchValues);
+        row.mcuX = reader.mcuX();
         row.mcuY = reader.mcuY();
         row.complete = 0;
         int32_t* coefficients = row.coefficients.data();
@@ -622,7 +628,7 @@ bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record
             ++row.complete;
             coefficients += mcuValues;
             more = reader.advance();
-        } while (more && reader.mcuX() != 0);
+        } while (more && reader.mcuX() != 0 && row.complete < stretchMcus);
         pipeline->handOver(row);
     }
     return true;

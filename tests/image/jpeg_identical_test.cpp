@@ -389,19 +389,29 @@ int ThreadsOfThisProcess()
 
 } // namespace
 
-TEST(JpegIdentical, ThreadsEndWithTheDecoding)
+// Rows longer than the stretch of MCUs handed to a thread at a time (2000 pixels of 4:2:0 are two
+// stretches), whole, cut short, and damaged where restart markers and stuffed bytes are.
+TEST(JpegIdentical, WideRowsOnThreadsAndTheThreadsEndWithTheDecoding)
 {
     StartJpegUnit();
     const jpeg::ScanThreading automatic = jpeg::CurrentScanThreading();
     jpeg::SetScanThreading({4, 0});
     EncodeOptions options;
     options.restartInterval = 7;
-    std::vector<uint8_t> file = EncodeJpeg(300, 200, TestPicture(300, 200, 1), options);
+    const std::vector<uint8_t> file = EncodeJpeg(2000, 64, TestPicture(2000, 64, 1), options);
     const int before = ThreadsOfThisProcess();
     ExpectSameAsReference(file, "whole");
     EXPECT_EQ(ThreadsOfThisProcess(), before);
-    file.resize(file.size() * 2 / 3); // ends inside a row of MCUs
-    ExpectSameAsReference(file, "truncated");
+    std::vector<uint8_t> cut = file;
+    cut.resize(file.size() * 2 / 3); // inside a stretch of the third row
+    ExpectSameAsReference(cut, "cut short");
+    const size_t scanStart = size_t(FindMarker(file, 0xDA)) + 2;
+    std::mt19937 random(9);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<uint8_t> damaged = file;
+        Damage(damaged, scanStart, random);
+        ExpectSameAsReference(damaged, "damaged, round " + std::to_string(round));
+    }
     EXPECT_EQ(ThreadsOfThisProcess(), before);
     jpeg::SetScanThreading(automatic);
 }
