@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/fwkImageJPGRows.h"
+#include "image/fwkImageJPGStretches.h"
 #include "image/fwkImageJPGTransform.h"
 
 namespace jpeg {
@@ -590,7 +590,7 @@ void DecodeOnOneThread(McuReader& reader, const McuShape& shape, imageData& reco
     } while (reader.advance());
 }
 
-// The entropy decoding on the calling thread, a stretch of a row of MCUs at a time, and the
+// The entropy decoding on the calling thread, a stretch of MCUs in raster order at a time, and the
 // stretches painted by the workers (and by the calling thread when it would otherwise wait). False, with nothing
 // decoded, when the system gives no threads.
 bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record, int threads)
@@ -600,36 +600,42 @@ bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record
         painters.emplace_back(shape);
     const int32_t mcuValues = shape.blocks * 64;
     // Stretches small enough for the coefficients to stay in the processors' caches between the
-    // threads; a stretch holds at least one MCU, even of a picture without width.
-    const int32_t rowMcus = std::max(1, (record.width + shape.width - 1) / shape.width);
-    const int32_t stretchMcus = std::clamp(kStretchValues / mcuValues, 1, rowMcus);
+    // threads, and large enough that handing them over costs little.
+    const int32_t stretchMcus = kStretchValues / mcuValues;
     const size_t stretchValues = size_t(stretchMcus) * size_t(mcuValues);
-    std::optional<RowPipeline> pipeline;
+    std::optional<StretchPipeline> pipeline;
     try {
-        pipeline.emplace(threads - 1, [&](const McuRow& row, int thread) {
-            for (int32_t i = 0; i < row.complete; ++i)
-                painters[size_t(thread)].paint(row.coefficients.data() + ptrdiff_t(i) * mcuValues,
-                                               row.mcuX + i * shape.width, row.mcuY, record);
+        pipeline.emplace(threads - 1, [&](const McuStretch& stretch, int thread) {
+            int32_t mcuX = stretch.mcuX;
+            int32_t mcuY = stretch.mcuY;
+            for (int32_t i = 0; i < stretch.complete; ++i) {
+                painters[size_t(thread)].paint(stretch.coefficients.data() + ptrdiff_t(i) * mcuValues, mcuX, mcuY, record);
+                mcuX += shape.width;
+                if (mcuX >= record.width) {
+                    mcuX = 0;
+                    mcuY += shape.height;
+                }
+            }
         });
     } catch (const std::system_error&) {
         return false;
     }
     for (bool more = true; more;) {
-        McuRow& row = pipeline->acquire();
-        row.coefficients.resize(stretchValues);
-        row.mcuX = reader.mcuX();
-        row.mcuY = reader.mcuY();
-        row.complete = 0;
-        int32_t* coefficients = row.coefficients.data();
+        McuStretch& stretch = pipeline->acquire();
+        stretch.coefficients.resize(stretchValues);
+        stretch.mcuX = reader.mcuX();
+        stretch.mcuY = reader.mcuY();
+        stretch.complete = 0;
+        int32_t* coefficients = stretch.coefficients.data();
         do {
             more = reader.decode(coefficients);
             if (!more)
                 break;
-            ++row.complete;
+            ++stretch.complete;
             coefficients += mcuValues;
             more = reader.advance();
-        } while (more && reader.mcuX() != 0 && row.complete < stretchMcus);
-        pipeline->handOver(row);
+        } while (more && stretch.complete < stretchMcus);
+        pipeline->handOver(stretch);
     }
     return true;
 }

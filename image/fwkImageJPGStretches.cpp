@@ -1,9 +1,9 @@
-#include "image/fwkImageJPGRows.h"
+#include "image/fwkImageJPGStretches.h"
 
 namespace jpeg {
 
-RowPipeline::RowPipeline(int workers, Finish finish)
-    : finish_(std::move(finish)), maxRows_(size_t(2 * workers + 2))
+StretchPipeline::StretchPipeline(int workers, Finish finish)
+    : finish_(std::move(finish)), maxStretches_(size_t(2 * workers + 2))
 {
     workers_.reserve(size_t(workers));
     try {
@@ -15,13 +15,13 @@ RowPipeline::RowPipeline(int workers, Finish finish)
     }
 }
 
-RowPipeline::~RowPipeline()
+StretchPipeline::~StretchPipeline()
 {
-    finishWaitingRows();
+    finishWaitingStretches();
     stop();
 }
 
-void RowPipeline::stop()
+void StretchPipeline::stop()
 {
     {
         std::lock_guard lock(mutex_);
@@ -33,66 +33,66 @@ void RowPipeline::stop()
     workers_.clear();
 }
 
-void RowPipeline::work(int thread)
+void StretchPipeline::work(int thread)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         filledOrClosing_.wait(lock, [this] { return !filled_.empty() || closing_; });
         if (filled_.empty())
             return;
-        McuRow* row = filled_.front();
+        McuStretch* stretch = filled_.front();
         filled_.pop_front();
         lock.unlock();
-        finish_(*row, thread);
+        finish_(*stretch, thread);
         lock.lock();
-        free_.push_back(row);
+        free_.push_back(stretch);
         freed_.notify_one();
     }
 }
 
 // The calling thread finishes what no worker has taken yet rather than wait for them.
-void RowPipeline::finishWaitingRows()
+void StretchPipeline::finishWaitingStretches()
 {
     std::unique_lock lock(mutex_);
     while (!filled_.empty()) {
-        McuRow* row = filled_.front();
+        McuStretch* stretch = filled_.front();
         filled_.pop_front();
         lock.unlock();
-        finish_(*row, 0);
+        finish_(*stretch, 0);
         lock.lock();
-        free_.push_back(row);
+        free_.push_back(stretch);
     }
 }
 
-McuRow& RowPipeline::acquire()
+McuStretch& StretchPipeline::acquire()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (!free_.empty()) {
-            McuRow* row = free_.front();
+            McuStretch* stretch = free_.front();
             free_.pop_front();
-            return *row;
+            return *stretch;
         }
-        if (rows_.size() < maxRows_) {
-            rows_.push_back(std::make_unique<McuRow>());
-            return *rows_.back();
+        if (stretches_.size() < maxStretches_) {
+            stretches_.push_back(std::make_unique<McuStretch>());
+            return *stretches_.back();
         }
         if (!filled_.empty()) {
-            McuRow* row = filled_.front();
+            McuStretch* stretch = filled_.front();
             filled_.pop_front();
             lock.unlock();
-            finish_(*row, 0);
-            return *row;
+            finish_(*stretch, 0);
+            return *stretch;
         }
         freed_.wait(lock);
     }
 }
 
-void RowPipeline::handOver(McuRow& row)
+void StretchPipeline::handOver(McuStretch& stretch)
 {
     {
         std::lock_guard lock(mutex_);
-        filled_.push_back(&row);
+        filled_.push_back(&stretch);
     }
     filledOrClosing_.notify_one();
 }
