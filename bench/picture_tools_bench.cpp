@@ -2,7 +2,9 @@
 // file in the same run: build/zeb-image FILE /dev/null against djpeg (libjpeg-turbo) or gif2rgb
 // (giflib), a small Qt 6 program that loads the file with QImageReader, and ImageMagick's
 // `convert FILE null:`. Pictures are generated, photograph-like, at 1 and 12 megapixels: baseline
-// JPEG 4:2:0, 4:2:2, 4:4:4 and greyscale (made by cjpeg), GIF, and 24-bit BMP, TGA and PCX.
+// JPEG 4:2:0, 4:2:2, 4:4:4 and greyscale (made by cjpeg), GIF, and 24-bit BMP, TGA and PCX; and a
+// 24 megapixel JPEG 4:2:0, a phone photo's size. The project's JPEG decoding is timed twice: as it
+// runs (large pictures on every core) and held to one core, as on a machine with one.
 //
 // Every round runs every tool once on a picture, in turn, so that a disturbance of the machine weighs
 // on all of them alike; a tool's time is the fastest of its rounds, less its fastest time on a tiny
@@ -16,6 +18,7 @@
 //   WORD: part of a picture's name, e.g. JPEG; DIR: where to leave a copy of every picture measured, for
 //   profiling and comparing outputs (named like "JPEG-420-12MP.jpg").
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,10 +69,45 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
     return argv;
 }
 
+// While it lives, this thread (and so every child it starts) runs on the first processor it may
+// use: a machine with one core.
+class OneProcessor {
+public:
+    OneProcessor()
+    {
+        CPU_ZERO(&saved_);
+        if (sched_getaffinity(0, sizeof saved_, &saved_) != 0)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+                return;
+            }
+        }
+    }
+    ~OneProcessor()
+    {
+        if (pinned_)
+            sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t saved_;
+    bool pinned_ = false;
+};
+
 // Runs a program (a path, or a name looked up on the PATH) with stdin, stdout and stderr on
-// /dev/null; the times when it exits with 0.
-std::optional<RunTimes> Run(const std::vector<std::string>& arguments)
+// /dev/null; the times when it exits with 0. oneCore: on one processor only.
+std::optional<RunTimes> Run(const std::vector<std::string>& arguments, bool oneCore = false)
 {
+    std::optional<OneProcessor> pinned;
+    if (oneCore)
+        pinned.emplace();
     std::vector<char*> argv = ArgumentVector(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -396,8 +434,8 @@ bool MakeFile(const Kind& kind, const Rgb& picture, const std::string& ppm, cons
     return false;
 }
 
-enum Column { kProject, kLibrary, kQt, kMagick, kColumns };
-const char* const kColumnNames[kColumns] = {"project", "libjpeg/giflib", "Qt 6", "ImageMagick"};
+enum Column { kProject, kProjectOneCore, kLibrary, kQt, kMagick, kColumns };
+const char* const kColumnNames[kColumns] = {"project", "project 1 core", "libjpeg/giflib", "Qt 6", "ImageMagick"};
 
 struct Tools {
     std::string project;
@@ -413,6 +451,10 @@ std::vector<std::string> Command(const Tools& tools, Column column, Format forma
     switch (column) {
     case kProject:
         return {tools.project, path, "/dev/null"};
+    case kProjectOneCore: // only the JPEG decoder uses more than one
+        if (format == kJpeg)
+            return {tools.project, path, "/dev/null"};
+        return {};
     case kLibrary:
         if (format == kJpeg && tools.djpeg)
             return {"djpeg", "-outfile", "/dev/null", path};
@@ -460,7 +502,7 @@ std::vector<Best> Measure(const Tools& tools, Format format, const std::string& 
                 best[size_t(column)].failed = true;
                 continue;
             }
-            best[size_t(column)].add(Run(command));
+            best[size_t(column)].add(Run(command, column == kProjectOneCore));
         }
     }
     return best;
@@ -469,7 +511,7 @@ std::vector<Best> Measure(const Tools& tools, Format format, const std::string& 
 struct Row {
     std::string picture;
     Format format;
-    bool twelve; // 12 megapixels (else 1)
+    int megapixels; // 1, 12 or 24
     double wall[kColumns];
     double cpu[kColumns];
     bool present[kColumns];
@@ -485,20 +527,26 @@ std::string Cell(bool present, double seconds, int width)
     return text;
 }
 
-// The aim of a row: the largest ratio to the reference it names.
+// The aim of a row: the largest ratio of a project column's time to the reference it names.
 struct Aim {
     double limit;
     bool againstLibrary; // against djpeg; otherwise against the fastest peer
+    Column measured = kProject;
 };
 
 Aim AimOf(const Row& row)
 {
     if (row.format != kJpeg)
         return {1.0, false};
-    const bool main = row.picture == "JPEG 4:2:0" || row.picture == "JPEG 4:4:4";
-    if (row.twelve)
-        return {main ? 1.3 : 0.0, true};
-    return {2.0, true};
+    // A phone photo on every core (two on the machines measured).
+    if (row.megapixels == 24)
+        return {0.7, true, kProject};
+    // On one core no slower than the fastest peer, except the two layouts of small pictures that
+    // matter least.
+    const bool smallSubsampled = row.megapixels == 1 && (row.picture == "JPEG 4:2:0" || row.picture == "JPEG 4:2:2");
+    if (smallSubsampled)
+        return {2.0, true, kProjectOneCore};
+    return {1.0, false, kProjectOneCore};
 }
 
 void PrintTable(const std::vector<Row>& rows, bool processor)
@@ -510,7 +558,7 @@ void PrintTable(const std::vector<Row>& rows, bool processor)
     std::printf("  %-26s %s\n", "ratio to fastest peer", processor ? "" : "aim");
     for (const Row& row : rows) {
         const double* times = processor ? row.cpu : row.wall;
-        std::printf("%-17s", (row.picture + (row.twelve ? " 12MP" : " 1MP")).c_str());
+        std::printf("%-17s", (row.picture + " " + std::to_string(row.megapixels) + "MP").c_str());
         for (int column = 0; column < kColumns; ++column)
             std::printf(" %s", Cell(row.present[column], times[column], 14).c_str());
         int fastest = -1;
@@ -525,15 +573,17 @@ void PrintTable(const std::vector<Row>& rows, bool processor)
         }
         std::string aim;
         const Aim target = AimOf(row);
-        if (!processor && target.limit > 0 && row.present[kProject]) {
+        if (!processor && target.limit > 0 && row.present[target.measured]) {
             const int reference = target.againstLibrary ? kLibrary : fastest;
             if (reference >= 0 && row.present[reference] && times[reference] > 0) {
-                const double ratioToReference = times[kProject] / times[reference];
-                char text[64];
-                std::snprintf(text, sizeof text, "%s %.2f vs %s: %s", "<=", target.limit,
-                              target.againstLibrary ? "djpeg" : "fastest", ratioToReference <= target.limit ? "met" : "MISSED");
+                const double ratioToReference = times[target.measured] / times[reference];
+                const bool oneCore = target.measured == kProjectOneCore;
+                char text[96];
+                std::snprintf(text, sizeof text, "%s<= %.2f vs %s: %s (%.2f)", oneCore ? "1 core " : "", target.limit,
+                              target.againstLibrary ? "djpeg" : "fastest", ratioToReference <= target.limit ? "met" : "MISSED",
+                              ratioToReference);
                 aim = text;
-                if (target.limit == 1.0 && !target.againstLibrary)
+                if (target.limit == 1.0 && !target.againstLibrary && !oneCore)
                     aim = ratioToReference < 1.0 ? "faster than every peer: met" : "faster than every peer: MISSED";
             }
         }
@@ -582,29 +632,36 @@ int main(int argc, char** argv)
     struct Size {
         int width;
         int height;
-        bool twelve;
+        int megapixels;
     };
-    const Size sizes[] = {{1152, 864, false}, {4000, 3000, true}};
+    const Size sizes[] = {{1152, 864, 1}, {4000, 3000, 12}, {6000, 4000, 24}};
     const Rgb tiny = MakePicture(16, 16);
     const std::string tinyPpm = (scratch.path() / "tiny.ppm").string();
     WriteFile(tinyPpm, Ppm(tiny));
 
     std::vector<Row> rows;
     for (const Size& size : sizes) {
+        // The 24 megapixel size is measured in the most common layout only.
+        const auto measuredHere = [&](const Kind& kind) {
+            return (only.empty() || kind.name.find(only) != std::string::npos) &&
+                   (size.megapixels != 24 || kind.name == "JPEG 4:2:0");
+        };
+        if (std::none_of(Kinds().begin(), Kinds().end(), measuredHere))
+            continue;
         const Rgb picture = MakePicture(size.width, size.height);
         const std::string ppm = (scratch.path() / "picture.ppm").string();
         WriteFile(ppm, Ppm(picture));
         for (const Kind& kind : Kinds()) {
-            if (!only.empty() && kind.name.find(only) == std::string::npos)
+            if (!measuredHere(kind))
                 continue;
             const std::string tinyPath = (scratch.path() / ("tiny" + kind.extension)).string();
             const std::string path = (scratch.path() / ("picture" + kind.extension)).string();
             if (!MakeFile(kind, tiny, tinyPpm, tinyPath) || !MakeFile(kind, picture, ppm, path))
                 continue;
-            const int pictureRounds = rounds > 0 ? rounds : (size.twelve ? 5 : 11);
+            const int pictureRounds = rounds > 0 ? rounds : (size.megapixels > 1 ? 5 : 11);
             const std::vector<Best> startup = Measure(tools, kind.format, tinyPath, 11);
             const std::vector<Best> decode = Measure(tools, kind.format, path, pictureRounds);
-            Row row{kind.name, kind.format, size.twelve, {}, {}, {}};
+            Row row{kind.name, kind.format, size.megapixels, {}, {}, {}};
             for (int column = 0; column < kColumns; ++column) {
                 const Best& s = startup[size_t(column)];
                 const Best& d = decode[size_t(column)];
@@ -621,7 +678,7 @@ int main(int argc, char** argv)
             rows.push_back(row);
             std::fflush(stdout);
             if (!keep.empty()) {
-                std::string name = kind.name + (size.twelve ? "-12MP" : "-1MP") + kind.extension;
+                std::string name = kind.name + "-" + std::to_string(size.megapixels) + "MP" + kind.extension;
                 std::replace(name.begin(), name.end(), ' ', '-');
                 name.erase(std::remove(name.begin(), name.end(), ':'), name.end());
                 std::error_code ignored;

@@ -1,5 +1,5 @@
-// DecodeJPEG on arbitrary bytes read from memory. Small pictures are decoded a second
-// time with the other kernel set (portable or vector), and both results must agree.
+// DecodeJPEG on arbitrary bytes read from memory, on the calling thread alone. Small pictures are
+// decoded a second time on several threads with the portable kernel set, and both results must agree.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "image/ImageReader.h"
 #include "image/fwkImage.h"
 #include "image/fwkImageJPG.h"
+#include "image/fwkImageJPGScan.h"
 #include "image/fwkImageJPGTransform.h"
 
 namespace {
@@ -52,12 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::vector<uint8_t> bytes(data, data + size);
 
-    jpeg::UseVectorKernels(true);
+    static const std::vector<const jpeg::Kernels*> sets = jpeg::AvailableKernels();
+    jpeg::UseKernels(*sets.back());
+    jpeg::SetScanThreading({1, 0});
     const ImageList first = Decode(bytes);
-    if (jpeg::VectorKernelsAvailable() && first->pixels.size() <= (size_t(1) << 20)) {
-        jpeg::UseVectorKernels(false);
+    if (first->pixels.size() <= (size_t(1) << 20)) {
+        // Every picture on several threads, with the portable set where there is another.
+        jpeg::UseKernels(*sets.front());
+        jpeg::SetScanThreading({3, 0});
         const ImageList second = Decode(bytes);
-        jpeg::UseVectorKernels(true);
+        jpeg::UseKernels(*sets.back());
+        jpeg::SetScanThreading({1, 0});
         if (second->width != first->width || second->height != first->height || second->pixels != first->pixels)
             std::abort();
     }

@@ -1,9 +1,16 @@
 #include "image/fwkImageJPGScan.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "image/fwkImageJPGStretches.h"
 #include "image/fwkImageJPGTransform.h"
 
 namespace jpeg {
@@ -20,16 +27,17 @@ enum : uint8_t {
 int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t WrapMultiply(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
+// A component's coding in the scan: h by v blocks in each MCU.
 struct Component {
     int32_t h = 1;
     int32_t v = 1;
     const HuffmanTable* dc = nullptr;
     const HuffmanTable* ac = nullptr;
     const uint16_t* quant = nullptr;
-    std::vector<int32_t> samples; // the component's blocks of one MCU, h * 8 by v * 8
-    int32_t blockOffset[4] = {};  // where each block of the MCU starts in samples
-    Plane plane;
 };
+
+// The most blocks an MCU holds: three components of up to 2 by 2 blocks.
+constexpr int32_t kMaxMcuBlocks = 12;
 
 // Sixteen-byte stores: a library fill of this size is a string instruction with a slow start.
 void ClearBlock(int32_t* coefficients)
@@ -69,27 +77,6 @@ public:
 
     // The first byte of the scan, where a restart marker is not expected.
     void start() { push(true); }
-
-    int bits() const { return bits_; }
-    void refill()
-    {
-        while (bits_ <= 56) {
-            // The common case: a plain data byte already at hand.
-            if (rawPosition_ < rawLength_ && raw_[rawPosition_] != 0xFF && !faulted_) {
-                acc_ |= uint64_t(raw_[rawPosition_++]) << (56 - bits_);
-                bits_ += 8;
-                ++pushed_;
-                continue;
-            }
-            push(false);
-        }
-    }
-    uint32_t peek(int count) const { return uint32_t(acc_ >> (64 - count)); }
-    void skip(int count)
-    {
-        acc_ <<= count;
-        bits_ -= count;
-    }
 
     // Decodes one block into coefficients (natural order, dequantised, the rest left as given);
     // false when the block cannot be decoded or a marker ends the scan. Kept out of line: inside the
@@ -424,7 +411,240 @@ struct Progress {
     }
 };
 
+// The blocks of one MCU in the picture: each component's samples, h * 8 by v * 8 of them.
+struct McuShape {
+    struct Part {
+        int32_t blocks = 1;
+        int32_t blockOffset[4] = {}; // where each block starts in the samples
+        Plane plane;                 // without samples
+    };
+    int count = 0; // components
+    Part parts[3];
+    int32_t width = 8;  // pixels
+    int32_t height = 8;
+    int32_t blocks = 0; // in all components
+};
+
+McuShape ShapeOf(const Component* components, int count)
+{
+    McuShape shape;
+    shape.count = count;
+    int32_t hMax = 1;
+    int32_t vMax = 1;
+    for (int i = 0; i < count; ++i) {
+        hMax = std::max(hMax, components[i].h);
+        vMax = std::max(vMax, components[i].v);
+    }
+    shape.width = hMax * 8;
+    shape.height = vMax * 8;
+    for (int i = 0; i < count; ++i) {
+        const Component& component = components[i];
+        McuShape::Part& part = shape.parts[i];
+        part.blocks = component.h * component.v;
+        part.plane.stride = component.h * 8;
+        part.plane.repeatX = hMax / component.h;
+        part.plane.repeatY = vMax / component.v;
+        for (int32_t block = 0; block < part.blocks; ++block)
+            part.blockOffset[block] = (block / component.h) * 8 * part.plane.stride + (block % component.h) * 8;
+        shape.blocks += part.blocks;
+    }
+    return shape;
+}
+
+// Turns decoded MCUs into pixels: the inverse transform into the components' samples, then the
+// colour conversion. Each thread that paints has its own.
+class McuPainter {
+public:
+    explicit McuPainter(const McuShape& shape) : shape_(shape)
+    {
+        for (int i = 0; i < shape_.count; ++i) {
+            McuShape::Part& part = shape_.parts[i];
+            samples_[i].assign(size_t(part.blocks) * 64, 0);
+            part.plane.samples = samples_[i].data();
+        }
+    }
+    McuPainter(const McuPainter&) = delete;
+    McuPainter& operator=(const McuPainter&) = delete;
+
+    // coefficients: the MCU's blocks in scan order, 64 each.
+    void paint(const int32_t* coefficients, int32_t mcuX, int32_t mcuY, imageData& record)
+    {
+        for (int i = 0; i < shape_.count; ++i) {
+            const McuShape::Part& part = shape_.parts[i];
+            for (int32_t block = 0; block < part.blocks; ++block, coefficients += 64)
+                TransformBlock(coefficients, samples_[i].data() + part.blockOffset[block], part.plane.stride);
+        }
+        if (shape_.count == 1)
+            ConvertGreyMcu(shape_.parts[0].plane, mcuX, mcuY, record.pixels.data(), record.width, record.height);
+        else
+            ConvertMcu(shape_.parts[0].plane, shape_.parts[1].plane, shape_.parts[2].plane, mcuX, mcuY, shape_.width,
+                       shape_.height, record.pixels.data(), record.width, record.height);
+    }
+
+private:
+    McuShape shape_;
+    std::vector<int32_t> samples_[3];
+};
+
+// The entropy-coded side of the scan: the MCUs' coefficients in order, the restart intervals, and
+// how far the picture has been reached.
+class McuReader {
+public:
+    McuReader(ImageReader& in, const ScanSetup& setup, const Component* components, const McuShape& shape,
+              Progress& progress)
+        : reader_(in), setup_(setup), components_(components), shape_(shape), progress_(progress)
+    {
+        reader_.start();
+        if (!state_.apply(reader_.due()))
+            state_.done = true;
+    }
+
+    // Decodes the next MCU's blocks into coefficients (shape.blocks times 64); false when the scan
+    // ends before the MCU is whole.
+    bool decode(int32_t* coefficients)
+    {
+        for (int i = 0; i < shape_.count; ++i) {
+            for (int32_t block = 0; block < shape_.parts[i].blocks; ++block, coefficients += 64) {
+                if (state_.done)
+                    return false;
+                ClearBlock(coefficients);
+                if (!reader_.decodeBlock(components_[i], state_.predictor[i], state_, coefficients)) {
+                    state_.done = true;
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // After a whole MCU: the position of the next, and the restart marker that ends an interval.
+    // False when the scan ends here.
+    bool advance()
+    {
+        progress_.mcuX += shape_.width;
+        if (progress_.mcuX >= progress_.record.width) {
+            progress_.mcuX = 0;
+            progress_.mcuY += shape_.height;
+            if (progress_.mcuY >= progress_.record.height)
+                state_.done = true;
+        }
+        if (setup_.restartInterval > 0 && ++state_.restartCounter == setup_.restartInterval) {
+            if (!state_.apply(reader_.restart())) {
+                state_.done = true;
+                return false;
+            }
+            std::fill_n(state_.predictor, 3, 0);
+            state_.restartCounter = 0;
+        }
+        return !state_.done;
+    }
+
+    // Where the next MCU goes.
+    int32_t mcuX() const { return progress_.mcuX; }
+    int32_t mcuY() const { return progress_.mcuY; }
+
+private:
+    EntropyReader reader_;
+    ScanState state_;
+    const ScanSetup& setup_;
+    const Component* components_;
+    const McuShape& shape_;
+    Progress& progress_;
+};
+
+ScanThreading threading;
+
+// The processors this process may run on.
+int AvailableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// The coefficients handed over at a time: 128 KB.
+constexpr int32_t kStretchValues = 32768;
+
+// One thread reads the entropy-coded data; more than a few cannot be kept busy by it.
+constexpr int kMostThreads = 4;
+
+int ThreadsFor(const imageData& record, const McuShape& shape)
+{
+    const int allowed = threading.threads > 0 ? threading.threads : std::min(AvailableProcessors(), kMostThreads);
+    const int64_t pixels = int64_t(record.width) * record.height;
+    if (allowed < 2 || pixels == 0 || pixels < threading.minimumPixels || record.height <= shape.height)
+        return 1;
+    return allowed;
+}
+
+void DecodeOnOneThread(McuReader& reader, const McuShape& shape, imageData& record)
+{
+    McuPainter painter(shape);
+    alignas(32) int32_t coefficients[kMaxMcuBlocks * 64];
+    do {
+        if (!reader.decode(coefficients))
+            return;
+        painter.paint(coefficients, reader.mcuX(), reader.mcuY(), record);
+    } while (reader.advance());
+}
+
+// The entropy decoding on the calling thread, a stretch of MCUs in raster order at a time, and the
+// stretches painted by the workers (and by the calling thread when it would otherwise wait). False, with nothing
+// decoded, when the system gives no threads.
+bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record, int threads)
+{
+    std::deque<McuPainter> painters;
+    for (int i = 0; i < threads; ++i)
+        painters.emplace_back(shape);
+    const int32_t mcuValues = shape.blocks * 64;
+    // Stretches small enough for the coefficients to stay in the processors' caches between the
+    // threads, and large enough that handing them over costs little.
+    const int32_t stretchMcus = kStretchValues / mcuValues;
+    const size_t stretchValues = size_t(stretchMcus) * size_t(mcuValues);
+    std::optional<StretchPipeline> pipeline;
+    try {
+        pipeline.emplace(threads - 1, [&](const McuStretch& stretch, int thread) {
+            int32_t mcuX = stretch.mcuX;
+            int32_t mcuY = stretch.mcuY;
+            for (int32_t i = 0; i < stretch.complete; ++i) {
+                painters[size_t(thread)].paint(stretch.coefficients.data() + ptrdiff_t(i) * mcuValues, mcuX, mcuY, record);
+                mcuX += shape.width;
+                if (mcuX >= record.width) {
+                    mcuX = 0;
+                    mcuY += shape.height;
+                }
+            }
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    for (bool more = true; more;) {
+        McuStretch& stretch = pipeline->acquire();
+        stretch.coefficients.resize(stretchValues);
+        stretch.mcuX = reader.mcuX();
+        stretch.mcuY = reader.mcuY();
+        stretch.complete = 0;
+        int32_t* coefficients = stretch.coefficients.data();
+        do {
+            more = reader.decode(coefficients);
+            if (!more)
+                break;
+            ++stretch.complete;
+            coefficients += mcuValues;
+            more = reader.advance();
+        } while (more && stretch.complete < stretchMcus);
+        pipeline->handOver(stretch);
+    }
+    return true;
+}
+
 } // namespace
+
+void SetScanThreading(const ScanThreading& setting) { threading = setting; }
+
+ScanThreading CurrentScanThreading() { return threading; }
 
 void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
 {
@@ -453,65 +673,14 @@ void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record)
     }
     if (hMax > 2 || vMax > 2)
         return;
-    for (int i = 0; i < count; ++i) {
-        Component& component = components[i];
-        component.samples.assign(size_t(component.h * 8 * component.v * 8), 0);
-        component.plane.samples = component.samples.data();
-        component.plane.stride = component.h * 8;
-        component.plane.repeatX = hMax / component.h;
-        component.plane.repeatY = vMax / component.v;
-        for (int32_t block = 0; block < component.h * component.v; ++block)
-            component.blockOffset[block] = (block / component.h) * 8 * component.plane.stride + (block % component.h) * 8;
-    }
 
-    EntropyReader reader(in);
-    reader.start();
-    ScanState state;
-    if (!state.apply(reader.due()))
+    const McuShape shape = ShapeOf(components, count);
+    progress.mcuHeight = shape.height;
+    McuReader reader(in, setup, components, shape, progress);
+    const int threads = ThreadsFor(record, shape);
+    if (threads > 1 && DecodeOnThreads(reader, shape, record, threads))
         return;
-
-    const int32_t mcuWidth = hMax * 8;
-    const int32_t mcuHeight = vMax * 8;
-    int32_t& mcuX = progress.mcuX;
-    int32_t& mcuY = progress.mcuY;
-    progress.mcuHeight = mcuHeight;
-    alignas(32) int32_t coefficients[64];
-    for (;;) {
-        for (int i = 0; i < count; ++i) {
-            Component& component = components[i];
-            for (int32_t block = 0; block < component.h * component.v; ++block) {
-                if (state.done)
-                    return;
-                ClearBlock(coefficients);
-                if (!reader.decodeBlock(component, state.predictor[i], state, coefficients))
-                    return;
-                TransformBlock(coefficients, component.samples.data() + component.blockOffset[block],
-                               component.plane.stride);
-            }
-        }
-
-        if (count == 1)
-            ConvertGreyMcu(components[0].plane, mcuX, mcuY, record.pixels.data(), record.width, record.height);
-        else
-            ConvertMcu(components[0].plane, components[1].plane, components[2].plane, mcuX, mcuY, mcuWidth,
-                       mcuHeight, record.pixels.data(), record.width, record.height);
-        mcuX += mcuWidth;
-        if (mcuX >= record.width) {
-            mcuX = 0;
-            mcuY += mcuHeight;
-            if (mcuY >= record.height)
-                state.done = true;
-        }
-
-        if (setup.restartInterval > 0 && ++state.restartCounter == setup.restartInterval) {
-            if (!state.apply(reader.restart()))
-                return;
-            std::fill_n(state.predictor, 3, 0);
-            state.restartCounter = 0;
-        }
-        if (state.done)
-            return;
-    }
+    DecodeOnOneThread(reader, shape, record);
 }
 
 } // namespace jpeg

@@ -28,6 +28,18 @@ struct ScanSetup {
     int greyComponent = 0; // the single component of a greyscale frame, or 0 for components 1-3
 };
 
+// Large pictures are decoded on several threads: the calling thread reads the entropy-coded data
+// and hands rows of MCUs to threads that turn them into pixels. The picture is the same either way,
+// damaged files included; the threads end with the decoding.
+struct ScanThreading {
+    int threads = 0; // at most this many, the calling thread included; 0: one per processor, up to 4
+    // Measured on two cores, whole processes (picture tools benchmark): 1 MP pictures take 1.1 to
+    // 1.2 times as long on two threads as on one, 12 MP 0.79 (4:2:0) to 0.91 (grey), 24 MP 0.79.
+    int64_t minimumPixels = 1 << 21; // smaller pictures are decoded on the calling thread alone
+};
+void SetScanThreading(const ScanThreading& setting);
+ScanThreading CurrentScanThreading();
+
 // Decodes the scan whose entropy-coded data starts at the reader's position into record, which
 // already has its size; every pixel is written, black where the data do not reach.
 void DecodeScan(ImageReader& in, const ScanSetup& setup, imageData& record);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace jpeg {
 
@@ -46,10 +47,27 @@ void ConvertMcu(const Plane& luma, const Plane& blue, const Plane& red, int32_t 
                 int32_t mcuHeight, uint32_t* out, int32_t width, int32_t height);
 void ConvertGreyMcu(const Plane& luma, int32_t mcuX, int32_t mcuY, uint32_t* out, int32_t width, int32_t height);
 
-// The transform and the conversion have a portable form and, on processors with AVX2, a vector form
-// that gives the same results. BuildReconstructionTables picks the vector form when the processor
-// has it; tests switch between the two.
-bool VectorKernelsAvailable();
-void UseVectorKernels(bool on);
+// One MCU of the usual layouts (luma at full resolution, both chroma planes repeated alike, by the
+// plane's repeatX and repeatY) into rows by columns pixels, rows outStride pixels apart. False when
+// the kernel cannot take this MCU; whatever it wrote is then written again by the portable form.
+using ConvertSharedKernel = bool (*)(const Plane& luma, const Plane& blue, const Plane& red, int32_t rows,
+                                     int32_t columns, uint32_t* out, int32_t outStride);
+
+// The transform and the colour conversion of one instruction set. Every set gives exactly the
+// results of the plain arithmetic above.
+struct Kernels {
+    const char* name;
+    void (*transformBlock)(const int32_t* coefficients, int32_t* out, ptrdiff_t stride);
+    ConvertSharedKernel convertShared[2][2]; // [repeatY - 1][repeatX - 1]
+    // Greyscale samples, limited to 0..255, into rows by columns grey pixels (columns at most 8).
+    void (*convertGrey)(const int32_t* samples, int32_t stride, int32_t rows, int32_t columns, uint32_t* out,
+                        int32_t outStride);
+};
+
+// The sets this processor can run: the portable one first, the fastest last.
+std::vector<const Kernels*> AvailableKernels();
+// The set the decoder uses. BuildReconstructionTables chooses the fastest; tests switch between them.
+const Kernels& ActiveKernels();
+void UseKernels(const Kernels& set);
 
 } // namespace jpeg

@@ -1,6 +1,7 @@
 // The program's JPEG decoder against the plain step-by-step one in jpeg_reference_support: the
 // same pixels for single blocks and pixels, for generated files in every layout, for damaged files
-// and for the JPEG files of the peer conformance corpus, with both the portable and the vector kernels.
+// and for the JPEG files of the peer conformance corpus, with every kernel set the processor has,
+// decoded on one thread and on several.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "image/conformance_support.h"
+#include "image/fwkImageJPGScan.h"
 #include "image/fwkImageJPGTransform.h"
 #include "image/jpeg_decode_support.h"
 #include "image/jpeg_encoder_support.h"
@@ -23,14 +25,28 @@ template <typename Body>
 void ForEachKernel(Body body)
 {
     StartJpegUnit();
-    for (bool vector : {false, true}) {
-        if (vector && !jpeg::VectorKernelsAvailable())
-            continue;
-        jpeg::UseVectorKernels(vector);
-        SCOPED_TRACE(vector ? "vector kernels" : "portable kernels");
+    const jpeg::Kernels& chosen = jpeg::ActiveKernels();
+    for (const jpeg::Kernels* set : jpeg::AvailableKernels()) {
+        jpeg::UseKernels(*set);
+        SCOPED_TRACE(std::string(set->name) + " kernels");
         body();
     }
-    jpeg::UseVectorKernels(true);
+    jpeg::UseKernels(chosen);
+}
+
+// Runs body with each kernel set, on the calling thread alone and then with every picture,
+// however small, decoded on several threads (more than this machine may have, so that the
+// workers and the calling thread all take rows).
+template <typename Body>
+void ForEachKernelAndPath(Body body)
+{
+    const jpeg::ScanThreading automatic = jpeg::CurrentScanThreading();
+    for (const jpeg::ScanThreading threading : {jpeg::ScanThreading{1, 0}, jpeg::ScanThreading{3, 0}}) {
+        jpeg::SetScanThreading(threading);
+        SCOPED_TRACE(threading.threads == 1 ? "one thread" : "three threads");
+        ForEachKernel(body);
+    }
+    jpeg::SetScanThreading(automatic);
 }
 
 void ExpectSameAsReference(const std::vector<uint8_t>& file, const std::string& what)
@@ -253,7 +269,7 @@ TEST(JpegIdentical, ColourConversionMatchesTheDoubleEquations)
 
 TEST(JpegIdentical, GeneratedFilesInEverySamplingLayout)
 {
-    ForEachKernel([] {
+    ForEachKernelAndPath([] {
         std::mt19937 random(3);
         int files = 0;
         for (int layout = 0; layout < 64; ++layout) {
@@ -322,7 +338,7 @@ void Damage(std::vector<uint8_t>& file, size_t scanStart, std::mt19937& random)
 
 TEST(JpegIdentical, DamagedFiles)
 {
-    ForEachKernel([] {
+    ForEachKernelAndPath([] {
         std::mt19937 random(5);
         for (int base = 0; base < 24; ++base) {
             EncodeOptions options;
@@ -355,8 +371,47 @@ TEST(JpegIdentical, ConformanceFiles)
             files.push_back(entry.path());
     }
     ASSERT_GT(files.size(), 50u);
-    ForEachKernel([&] {
+    ForEachKernelAndPath([&] {
         for (const auto& path : files)
             ExpectSameAsReference(ReadWholeFile(path.string()), path.filename().string());
     });
+}
+
+namespace {
+
+int ThreadsOfThisProcess()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// Rows longer than the stretch of MCUs handed to a thread at a time (2000 pixels of 4:2:0 are two
+// stretches), whole, cut short, and damaged where restart markers and stuffed bytes are.
+TEST(JpegIdentical, WideRowsOnThreadsAndTheThreadsEndWithTheDecoding)
+{
+    StartJpegUnit();
+    const jpeg::ScanThreading automatic = jpeg::CurrentScanThreading();
+    jpeg::SetScanThreading({4, 0});
+    EncodeOptions options;
+    options.restartInterval = 7;
+    const std::vector<uint8_t> file = EncodeJpeg(2000, 64, TestPicture(2000, 64, 1), options);
+    const int before = ThreadsOfThisProcess();
+    ExpectSameAsReference(file, "whole");
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    std::vector<uint8_t> cut = file;
+    cut.resize(file.size() * 2 / 3); // inside a stretch of the third row
+    ExpectSameAsReference(cut, "cut short");
+    const size_t scanStart = size_t(FindMarker(file, 0xDA)) + 2;
+    std::mt19937 random(9);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<uint8_t> damaged = file;
+        Damage(damaged, scanStart, random);
+        ExpectSameAsReference(damaged, "damaged, round " + std::to_string(round));
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    jpeg::SetScanThreading(automatic);
 }
