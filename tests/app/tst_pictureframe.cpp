@@ -60,6 +60,21 @@ bool allPixels(const QImage& image, QRect rect, QRgb colour)
                 return false;
     return true;
 }
+
+// The first pixel of a 200 x 200 grab that differs from DrawImage's drawing of the picture, or nothing.
+QString firstPixelUnlikeDrawn(const QImage& area, const ImageList& image)
+{
+    std::vector<uint8_t> expected(200 * 200 * 4, 0);
+    DrawImage(image.first(), 0, 0, 200, 200, 0xFFFFFF, expected.data(), 200, 4);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const uint8_t* e = &expected[(size_t(y) * 200 + size_t(x)) * 4];
+            if (area.pixel(x, y) != qRgb(e[2], e[1], e[0]))
+                return QString("pixel %1,%2 differs").arg(x).arg(y);
+        }
+    }
+    return {};
+}
 } // namespace
 
 class TestPictureFrame : public QObject {
@@ -88,17 +103,7 @@ private slots:
         for (uint32_t& p : pixels)
             p = QRandomGenerator::global()->generate(); // the top byte plays no part
         w.show("random.tga", 7, 5, pixels);
-        const QImage area = w.grabArea();
-
-        std::vector<uint8_t> expected(200 * 200 * 4, 0);
-        DrawImage(w.image.first(), 0, 0, 200, 200, 0xFFFFFF, expected.data(), 200, 4);
-        for (int y = 0; y < 200; ++y) {
-            for (int x = 0; x < 200; ++x) {
-                const uint8_t* e = &expected[(size_t(y) * 200 + size_t(x)) * 4];
-                if (area.pixel(x, y) != qRgb(e[2], e[1], e[0]))
-                    QFAIL(qPrintable(QString("pixel %1,%2 differs").arg(x).arg(y)));
-            }
-        }
+        QCOMPARE(firstPixelUnlikeDrawn(w.grabArea(), w.image), QString());
     }
 
     // The second picture painted over the first in the same frame, with its margins where the first had
@@ -112,16 +117,7 @@ private slots:
         for (uint32_t& p : pixels)
             p = QRandomGenerator::global()->generate();
         w.show("tall.bmp", 5, 9, pixels);
-        const QImage area = w.grabArea();
-        std::vector<uint8_t> expected(200 * 200 * 4, 0);
-        DrawImage(w.image.first(), 0, 0, 200, 200, 0xFFFFFF, expected.data(), 200, 4);
-        for (int y = 0; y < 200; ++y) {
-            for (int x = 0; x < 200; ++x) {
-                const uint8_t* e = &expected[(size_t(y) * 200 + size_t(x)) * 4];
-                if (area.pixel(x, y) != qRgb(e[2], e[1], e[0]))
-                    QFAIL(qPrintable(QString("pixel %1,%2 differs").arg(x).arg(y)));
-            }
-        }
+        QCOMPARE(firstPixelUnlikeDrawn(w.grabArea(), w.image), QString());
     }
 
     void edgeSizes_data()
