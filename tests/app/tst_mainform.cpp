@@ -113,15 +113,7 @@ private:
 private slots:
     void init() { home.emplace(MessageAnswer::No); }
 
-    void cleanup()
-    {
-        if (form) {
-            home->answers = {MessageAnswer::Yes};
-            form->close();
-            form.reset();
-        }
-        home.reset();
-    }
+    void cleanup() { CloseMainWindowAndHome(form, home); }
 
     void createdWindow()
     {

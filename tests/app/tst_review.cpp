@@ -66,15 +66,7 @@ private slots:
         WriteBytes(quizPath, text);
     }
 
-    void cleanup()
-    {
-        if (form) {
-            home->answers = {MessageAnswer::Yes};
-            form->close();
-            form.reset();
-        }
-        home.reset();
-    }
+    void cleanup() { CloseMainWindowAndHome(form, home); }
 
     void reviewShrinksTheSetAcrossARestart()
     {

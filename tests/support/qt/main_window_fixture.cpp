@@ -83,6 +83,16 @@ void ShowNewMainWindow(std::unique_ptr<TmainForm>& form, ScriptedRandomSource** 
     ShowMainWindow(*form);
 }
 
+void CloseMainWindowAndHome(std::unique_ptr<TmainForm>& form, std::optional<WindowTestHome>& home)
+{
+    if (form) {
+        home->answers = {MessageAnswer::Yes};
+        form->close();
+        form.reset();
+    }
+    home.reset();
+}
+
 void QueueDrawsInFileOrder(ScriptedRandomSource& random, int32_t start)
 {
     for (int32_t draw : {start, 1, 0, 1, 0, 1, 0, 1, 0, 1})

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ void ShowMainWindow(TmainForm& form);
 // Makes `form` a new main window that draws from a scripted random source (every draw 0 until others are
 // queued; `random`, when given, is pointed at it) and shows it with ShowMainWindow.
 void ShowNewMainWindow(std::unique_ptr<TmainForm>& form, ScriptedRandomSource** random = nullptr);
+
+// Closes a test's main window, if it has one, answering Yes to whatever it asks on the way out, then
+// drops the window and the home.
+void CloseMainWindowAndHome(std::unique_ptr<TmainForm>& form, std::optional<WindowTestHome>& home);
 
 // The draws that ask one question with its answers in file order: `start` picks where the walk for an
 // unsettled question begins, then four exchanges of the first two answers undo each other.
