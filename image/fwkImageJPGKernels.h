@@ -1,6 +1,7 @@
 // What the kernel sets of the JPEG reconstruction share, for the files that implement them (the
-// portable set in fwkImageJPGTransform.cpp, the AVX2 set in fwkImageJPGTransformAvx2.cpp). The
-// decoder itself uses fwkImageJPGTransform.h.
+// portable set in fwkImageJPGTransform.cpp, the AVX2 set in fwkImageJPGTransformAvx2.cpp, the
+// AVX-512 set in fwkImageJPGTransformAvx512.cpp and fwkImageJPGConvertAvx512.cpp). The decoder
+// itself uses fwkImageJPGTransform.h.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +30,17 @@ void TransformWide(const int32_t* coefficients, uint32_t rowMask, int32_t* out, 
 // The AVX2 set, or nullptr when the program was built without it. Only for a processor that has
 // AVX2 (SelectKernels checks).
 const Kernels* Avx2Kernels();
+
+// The AVX-512 set (F, BW, VL and DQ), or nullptr when the program was built without it. Only for a
+// processor that has them (SelectKernels checks).
+const Kernels* Avx512Kernels();
+
+// The colour conversions of the AVX-512 set, from the file that holds them.
+struct ConvertKernels {
+    ConvertSharedKernel shared[2][2]; // as Kernels::convertShared
+    void (*grey)(const int32_t* samples, int32_t stride, int32_t rows, int32_t columns, uint32_t* out,
+                 int32_t outStride);
+};
+ConvertKernels Avx512Conversions();
 
 } // namespace jpeg::kernels

@@ -336,6 +336,9 @@ std::vector<const Kernels*> AvailableKernels()
 #if defined(__x86_64__) || defined(__i386__)
     if (__builtin_cpu_supports("avx2") && kernels::Avx2Kernels())
         sets.push_back(kernels::Avx2Kernels());
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") && kernels::Avx512Kernels())
+        sets.push_back(kernels::Avx512Kernels());
 #endif
     return sets;
 }
