@@ -47,6 +47,26 @@ void ClearBlock(int32_t* coefficients)
         std::memcpy(coefficients + i, kZero, sizeof kZero);
 }
 
+// Where a block's coefficients go as they are decoded: into a whole block in natural order...
+struct BlockSink {
+    int32_t* coefficients; // 64, cleared beforehand
+    void put(int index, int32_t value) { coefficients[index] = value; }
+};
+
+// ...or as a list of (position, value) in decoding order, F(0, 0) first: about a fifth of the bytes
+// of whole blocks for a photo, which matters where the blocks go to another processor's cache.
+struct ListSink {
+    uint8_t* positions;
+    int32_t* values;
+    int32_t count; // entries written
+    void put(int index, int32_t value)
+    {
+        positions[count] = uint8_t(index);
+        values[count] = value;
+        ++count;
+    }
+};
+
 struct ScanState {
     int32_t predictor[3] = {0, 0, 0};
     int32_t restartCounter = 0;
@@ -78,11 +98,12 @@ public:
     // The first byte of the scan, where a restart marker is not expected.
     void start() { push(true); }
 
-    // Decodes one block into coefficients (natural order, dequantised, the rest left as given);
-    // false when the block cannot be decoded or a marker ends the scan. Kept out of line: inside the
-    // MCU loop the coefficient loop's counters would not all stay in registers.
+    // Decodes one block's coefficients (natural positions, dequantised) into sink (a BlockSink or
+    // a ListSink); false when the block cannot be decoded or a marker ends the scan. Kept out of
+    // line: inside the MCU loop the coefficient loop's counters would not all stay in registers.
+    template <typename Sink>
     __attribute__((noinline)) bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state,
-                                               int32_t* coefficients);
+                                               Sink& sink);
 
     // The markers met up to the bits used so far (the byte holding the next bit has been read).
     uint8_t due()
@@ -278,9 +299,12 @@ private:
     bool faulted_ = false;
 };
 
-bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, ScanState& state,
-                                int32_t* coefficients)
+template <typename Sink>
+bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, ScanState& state, Sink& sink)
 {
+    // A copy in registers: the list's stores could otherwise change its count as far as the
+    // compiler knows.
+    Sink out = sink;
     // The bit buffer lives in locals here so that it stays in registers across the stores of
     // coefficients; the slow paths write it back first.
     uint64_t acc = acc_;
@@ -350,7 +374,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     if (!state.apply(markers()))
         return false;
     predictor = WrapAdd(predictor, difference);
-    coefficients[0] = WrapMultiply(predictor, component.quant[0]);
+    out.put(0, WrapMultiply(predictor, component.quant[0]));
 
     const uint8_t* const natural = Tables().natural;
     const uint16_t* const quant = component.quant;
@@ -366,7 +390,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             k += (whole >> 8) & 15;
             if (k > 63)
                 return false;
-            coefficients[natural[k]] = (whole >> 16) * int32_t(quant[k]);
+            out.put(natural[k], (whole >> 16) * int32_t(quant[k]));
             ++k;
             continue;
         }
@@ -381,11 +405,12 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             return false;
         const int size = runAndSize & 15;
         if (size > 0)
-            coefficients[natural[k]] = receive(size) * int32_t(quant[k]);
+            out.put(natural[k], receive(size) * int32_t(quant[k]));
         ++k;
     }
     acc_ = acc;
     bits_ = bits;
+    sink = out;
     return state.apply(due());
 }
 
@@ -474,6 +499,32 @@ public:
             for (int32_t block = 0; block < part.blocks; ++block, coefficients += 64)
                 TransformBlock(coefficients, samples_[i].data() + part.blockOffset[block], part.plane.stride);
         }
+        convert(mcuX, mcuY, record);
+    }
+
+    // The MCU's blocks as lists (see McuStretch); the reading positions move past them.
+    void paint(const uint8_t*& counts, const uint8_t*& positions, const int32_t*& values, int32_t mcuX, int32_t mcuY,
+               imageData& record)
+    {
+        alignas(32) int32_t coefficients[64];
+        for (int i = 0; i < shape_.count; ++i) {
+            const McuShape::Part& part = shape_.parts[i];
+            for (int32_t block = 0; block < part.blocks; ++block) {
+                ClearBlock(coefficients);
+                const int32_t count = *counts++;
+                for (int32_t j = 0; j < count; ++j)
+                    coefficients[positions[j]] = values[j];
+                positions += count;
+                values += count;
+                TransformBlock(coefficients, samples_[i].data() + part.blockOffset[block], part.plane.stride);
+            }
+        }
+        convert(mcuX, mcuY, record);
+    }
+
+private:
+    void convert(int32_t mcuX, int32_t mcuY, imageData& record)
+    {
         if (shape_.count == 1)
             ConvertGreyMcu(shape_.parts[0].plane, mcuX, mcuY, record.pixels.data(), record.width, record.height);
         else
@@ -481,7 +532,6 @@ public:
                        shape_.height, record.pixels.data(), record.width, record.height);
     }
 
-private:
     McuShape shape_;
     std::vector<int32_t> samples_[3];
 };
@@ -503,18 +553,27 @@ public:
     // ends before the MCU is whole.
     bool decode(int32_t* coefficients)
     {
-        for (int i = 0; i < shape_.count; ++i) {
-            for (int32_t block = 0; block < shape_.parts[i].blocks; ++block, coefficients += 64) {
-                if (state_.done)
-                    return false;
-                ClearBlock(coefficients);
-                if (!reader_.decodeBlock(components_[i], state_.predictor[i], state_, coefficients)) {
-                    state_.done = true;
-                    return false;
-                }
-            }
-        }
-        return true;
+        return decodeBlocks([&](const Component& component, int32_t& predictor) {
+            ClearBlock(coefficients);
+            BlockSink sink{coefficients};
+            coefficients += 64;
+            return reader_.decodeBlock(component, predictor, state_, sink);
+        });
+    }
+
+    // Appends the next MCU's blocks to the stretch as lists, from block `blocks` and entry `entries`
+    // on (room for 64 entries a block); both move past what was appended. False when the scan ends
+    // before the MCU is whole.
+    bool decode(McuStretch& stretch, size_t& blocks, size_t& entries)
+    {
+        return decodeBlocks([&](const Component& component, int32_t& predictor) {
+            ListSink sink{stretch.positions.data() + entries, stretch.values.data() + entries, 0};
+            if (!reader_.decodeBlock(component, predictor, state_, sink))
+                return false;
+            stretch.counts[blocks++] = uint8_t(sink.count);
+            entries += size_t(sink.count);
+            return true;
+        });
     }
 
     // After a whole MCU: the position of the next, and the restart marker that ends an interval.
@@ -544,6 +603,23 @@ public:
     int32_t mcuY() const { return progress_.mcuY; }
 
 private:
+    // decodeBlock(component, predictor) for each block of the next MCU, in scan order.
+    template <typename DecodeBlock>
+    bool decodeBlocks(DecodeBlock decodeBlock)
+    {
+        for (int i = 0; i < shape_.count; ++i) {
+            for (int32_t block = 0; block < shape_.parts[i].blocks; ++block) {
+                if (state_.done)
+                    return false;
+                if (!decodeBlock(components_[i], state_.predictor[i])) {
+                    state_.done = true;
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     EntropyReader reader_;
     ScanState state_;
     const ScanSetup& setup_;
@@ -564,7 +640,8 @@ int AvailableProcessors()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-// The coefficients handed over at a time: 128 KB.
+// The MCUs handed over at a time: as many as 32,768 coefficients fill (128 KB as whole blocks; as
+// lists, about a fifth of that for a photo).
 constexpr int32_t kStretchValues = 32768;
 
 // One thread reads the entropy-coded data; more than a few cannot be kept busy by it.
@@ -598,18 +675,20 @@ bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record
     std::deque<McuPainter> painters;
     for (int i = 0; i < threads; ++i)
         painters.emplace_back(shape);
-    const int32_t mcuValues = shape.blocks * 64;
     // Stretches small enough for the coefficients to stay in the processors' caches between the
     // threads, and large enough that handing them over costs little.
-    const int32_t stretchMcus = kStretchValues / mcuValues;
-    const size_t stretchValues = size_t(stretchMcus) * size_t(mcuValues);
+    const int32_t stretchMcus = kStretchValues / (shape.blocks * 64);
+    const size_t stretchBlocks = size_t(stretchMcus) * size_t(shape.blocks);
     std::optional<StretchPipeline> pipeline;
     try {
         pipeline.emplace(threads - 1, [&](const McuStretch& stretch, int thread) {
+            const uint8_t* counts = stretch.counts.data();
+            const uint8_t* positions = stretch.positions.data();
+            const int32_t* values = stretch.values.data();
             int32_t mcuX = stretch.mcuX;
             int32_t mcuY = stretch.mcuY;
             for (int32_t i = 0; i < stretch.complete; ++i) {
-                painters[size_t(thread)].paint(stretch.coefficients.data() + ptrdiff_t(i) * mcuValues, mcuX, mcuY, record);
+                painters[size_t(thread)].paint(counts, positions, values, mcuX, mcuY, record);
                 mcuX += shape.width;
                 if (mcuX >= record.width) {
                     mcuX = 0;
@@ -622,17 +701,19 @@ bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record
     }
     for (bool more = true; more;) {
         McuStretch& stretch = pipeline->acquire();
-        stretch.coefficients.resize(stretchValues);
+        stretch.counts.resize(stretchBlocks);
+        stretch.positions.resize(stretchBlocks * 64);
+        stretch.values.resize(stretchBlocks * 64);
         stretch.mcuX = reader.mcuX();
         stretch.mcuY = reader.mcuY();
         stretch.complete = 0;
-        int32_t* coefficients = stretch.coefficients.data();
+        size_t blocks = 0;
+        size_t entries = 0;
         do {
-            more = reader.decode(coefficients);
+            more = reader.decode(stretch, blocks, entries);
             if (!more)
                 break;
             ++stretch.complete;
-            coefficients += mcuValues;
             more = reader.advance();
         } while (more && stretch.complete < stretchMcus);
         pipeline->handOver(stretch);

@@ -14,9 +14,13 @@
 
 namespace jpeg {
 
-// A stretch of MCUs in raster order as the entropy decoding leaves it.
+// A stretch of MCUs in raster order as the entropy decoding leaves it: for each block of each MCU
+// in scan order, its number of coefficients in counts, and their positions in the block and values
+// one after another in positions and values.
 struct McuStretch {
-    std::vector<int32_t> coefficients; // 64 per block, the blocks of each MCU in scan order
+    std::vector<uint8_t> counts;
+    std::vector<uint8_t> positions;
+    std::vector<int32_t> values;
     int32_t mcuX = 0;                  // where the first MCU goes
     int32_t mcuY = 0;
     int32_t complete = 0;              // MCUs decoded whole
