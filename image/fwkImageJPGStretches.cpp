@@ -1,5 +1,7 @@
 #include "image/fwkImageJPGStretches.h"
 
+#include <chrono>
+
 namespace jpeg {
 
 StretchPipeline::StretchPipeline(int workers, Finish finish)
@@ -33,15 +35,32 @@ void StretchPipeline::stop()
     workers_.clear();
 }
 
+// The next stretch usually comes within a fraction of a millisecond. Waiting for it awake spares
+// the sleep and the wake-up, at which the system may also move the woken thread onto the
+// processor of the thread that woke it, so that the two take turns on one processor.
+void StretchPipeline::awaitWork() const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (filledCount_.load(std::memory_order_acquire) == 0 && !closing_.load(std::memory_order_acquire) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
 void StretchPipeline::work(int thread)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        if (filled_.empty() && !closing_) {
+            lock.unlock();
+            awaitWork();
+            lock.lock();
+        }
         filledOrClosing_.wait(lock, [this] { return !filled_.empty() || closing_; });
         if (filled_.empty())
             return;
         McuStretch* stretch = filled_.front();
         filled_.pop_front();
+        filledCount_.store(filled_.size(), std::memory_order_release);
         lock.unlock();
         finish_(*stretch, thread);
         lock.lock();
@@ -57,6 +76,7 @@ void StretchPipeline::finishWaitingStretches()
     while (!filled_.empty()) {
         McuStretch* stretch = filled_.front();
         filled_.pop_front();
+        filledCount_.store(filled_.size(), std::memory_order_release);
         lock.unlock();
         finish_(*stretch, 0);
         lock.lock();
@@ -80,6 +100,7 @@ McuStretch& StretchPipeline::acquire()
         if (!filled_.empty()) {
             McuStretch* stretch = filled_.front();
             filled_.pop_front();
+            filledCount_.store(filled_.size(), std::memory_order_release);
             lock.unlock();
             finish_(*stretch, 0);
             return *stretch;
@@ -93,6 +114,7 @@ void StretchPipeline::handOver(McuStretch& stretch)
     {
         std::lock_guard lock(mutex_);
         filled_.push_back(&stretch);
+        filledCount_.store(filled_.size(), std::memory_order_release);
     }
     filledOrClosing_.notify_one();
 }

@@ -3,6 +3,7 @@
 // picture); every one handed over is finished, and every thread joined, before the pipeline is gone.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -44,6 +45,7 @@ public:
 
 private:
     void work(int thread);
+    void awaitWork() const;
     void finishWaitingStretches();
     void stop();
 
@@ -52,10 +54,11 @@ private:
     std::vector<std::unique_ptr<McuStretch>> stretches_;
     std::deque<McuStretch*> free_;
     std::deque<McuStretch*> filled_;
+    std::atomic<size_t> filledCount_{0}; // filled_.size(), read without the lock
     std::mutex mutex_;
     std::condition_variable filledOrClosing_;
     std::condition_variable freed_;
-    bool closing_ = false;
+    std::atomic<bool> closing_{false};
     std::vector<std::thread> workers_;
 };
 
