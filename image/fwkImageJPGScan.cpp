@@ -93,7 +93,10 @@ struct ScanState {
 // of the byte before it is used), and reported from that point on.
 class EntropyReader {
 public:
-    explicit EntropyReader(ImageReader& in) : in_(in), raw_(kChunk), rawBase_(in.position()) {}
+    explicit EntropyReader(ImageReader& in)
+        : in_(in), natural_(Tables().natural), raw_(kChunk), rawBase_(in.position())
+    {
+    }
 
     // The first byte of the scan, where a restart marker is not expected.
     void start() { push(true); }
@@ -283,6 +286,7 @@ private:
     }
 
     ImageReader& in_;
+    const uint8_t* natural_; // zig-zag position -> natural position
     std::vector<uint8_t> raw_;
     int64_t rawBase_;          // file position of raw_[0]
     size_t rawPosition_ = 0;
@@ -376,7 +380,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     predictor = WrapAdd(predictor, difference);
     out.put(0, WrapMultiply(predictor, component.quant[0]));
 
-    const uint8_t* const natural = Tables().natural;
+    const uint8_t* const natural = natural_;
     const uint16_t* const quant = component.quant;
     const HuffmanTable& ac = *component.ac;
     for (int k = 1; k < 64;) {
