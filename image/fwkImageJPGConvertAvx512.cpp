@@ -20,7 +20,7 @@ constexpr int kFloorRounding = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
 // The float estimate of floor(n / divisor), for |n| below 2^22: exact except at exact multiples of
 // the divisor, where it may be one too small. Either case leaves a remainder of 0 or divisor, which
 // marks the lane as halfway, so its quotient is never used.
-__m512i FloorDivideSmall(__m512i n, int32_t divisor, __m512i& remainder)
+__attribute__((always_inline)) inline __m512i FloorDivideSmall(__m512i n, int32_t divisor, __m512i& remainder)
 {
     const __m512i quotient = _mm512_cvt_roundps_epi32(
         _mm512_mul_ps(_mm512_cvtepi32_ps(n), _mm512_set1_ps(1.0f / float(divisor))), kFloorRounding);
@@ -30,7 +30,7 @@ __m512i FloorDivideSmall(__m512i n, int32_t divisor, __m512i& remainder)
 
 // floor(n / divisor) with its remainder for |n| below 2^27: the float estimate is then off by at
 // most one, and the exact remainder corrects it.
-__m512i FloorDivide(__m512i n, int32_t divisor, __m512i& remainder)
+__attribute__((always_inline)) inline __m512i FloorDivide(__m512i n, int32_t divisor, __m512i& remainder)
 {
     const __m512i one = _mm512_set1_epi32(1);
     const __m512i whole = _mm512_set1_epi32(divisor);
@@ -52,51 +52,50 @@ struct Terms {
     __m512i blue;
 };
 
-// The lanes whose terms cannot stand in for the double arithmetic: a difference outside
-// [-kColourRange, kColourRange), or a product exactly halfway between two whole numbers.
-__attribute__((always_inline)) inline __mmask16 MakeTerms(__m512i cb, __m512i cr, Terms& terms)
+// The lanes of `lanes` whose terms stand in for the double arithmetic: both differences within
+// [-kColourRange, kColourRange) and no product exactly halfway between two whole numbers. The
+// offsets of C - 128 are folded into the constants; lanes outside the range may wrap around and
+// are left out anyway.
+__attribute__((always_inline)) inline __mmask16 MakeTerms(__m512i cb, __m512i cr, __mmask16 lanes, Terms& terms)
 {
-    const __m512i blueDifference = _mm512_sub_epi32(cb, _mm512_set1_epi32(128));
-    const __m512i redDifference = _mm512_sub_epi32(cr, _mm512_set1_epi32(128));
-    // d + kColourRange below 2 kColourRange (a power of two) for both: no higher bit in either.
-    const __m512i range = _mm512_set1_epi32(kColourRange);
-    const __mmask16 inside =
-        _mm512_testn_epi32_mask(_mm512_or_si512(_mm512_add_epi32(blueDifference, range), _mm512_add_epi32(redDifference, range)),
-                                _mm512_set1_epi32(~(2 * kColourRange - 1)));
+    // C - 128 + kColourRange below 2 kColourRange (a power of two) for both: no higher bit in either.
+    const __m512i offset = _mm512_set1_epi32(kColourRange - 128);
+    __mmask16 usable = _mm512_mask_testn_epi32_mask(
+        lanes, _mm512_or_si512(_mm512_add_epi32(cb, offset), _mm512_add_epi32(cr, offset)),
+        _mm512_set1_epi32(~(2 * kColourRange - 1)));
     __m512i redRemainder, blueRemainder, greenRemainder;
-    terms.red = FloorDivideSmall(
-        _mm512_add_epi32(_mm512_mullo_epi32(redDifference, _mm512_set1_epi32(1402)), _mm512_set1_epi32(500)), 1000,
-        redRemainder);
-    terms.blue = FloorDivideSmall(
-        _mm512_add_epi32(_mm512_mullo_epi32(blueDifference, _mm512_set1_epi32(1772)), _mm512_set1_epi32(500)), 1000,
-        blueRemainder);
-    terms.green = FloorDivide(
-        _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(blueDifference, _mm512_set1_epi32(34414)),
-                                          _mm512_mullo_epi32(redDifference, _mm512_set1_epi32(71414))),
-                         _mm512_set1_epi32(50000)),
+    terms.red = FloorDivideSmall( // 1402 (Cr - 128) + 500
+        _mm512_add_epi32(_mm512_mullo_epi32(cr, _mm512_set1_epi32(1402)), _mm512_set1_epi32(500 - 128 * 1402)),
+        1000, redRemainder);
+    terms.blue = FloorDivideSmall( // 1772 (Cb - 128) + 500
+        _mm512_add_epi32(_mm512_mullo_epi32(cb, _mm512_set1_epi32(1772)), _mm512_set1_epi32(500 - 128 * 1772)),
+        1000, blueRemainder);
+    terms.green = FloorDivide( // 34414 (Cb - 128) + 71414 (Cr - 128) + 50000
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(cb, _mm512_set1_epi32(34414)),
+                                          _mm512_mullo_epi32(cr, _mm512_set1_epi32(71414))),
+                         _mm512_set1_epi32(50000 - 128 * (34414 + 71414))),
         100000, greenRemainder);
-    const __m512i zero = _mm512_setzero_si512();
     const __m512i thousand = _mm512_set1_epi32(1000);
-    const __mmask16 halfway =
-        _mm512_cmpeq_epi32_mask(redRemainder, zero) | _mm512_cmpeq_epi32_mask(redRemainder, thousand) |
-        _mm512_cmpeq_epi32_mask(blueRemainder, zero) | _mm512_cmpeq_epi32_mask(blueRemainder, thousand) |
-        _mm512_cmpeq_epi32_mask(greenRemainder, zero);
-    return __mmask16(halfway | __mmask16(~inside));
+    usable = _mm512_mask_test_epi32_mask(usable, redRemainder, redRemainder);
+    usable = _mm512_mask_cmpneq_epi32_mask(usable, redRemainder, thousand);
+    usable = _mm512_mask_test_epi32_mask(usable, blueRemainder, blueRemainder);
+    usable = _mm512_mask_cmpneq_epi32_mask(usable, blueRemainder, thousand);
+    return _mm512_mask_test_epi32_mask(usable, greenRemainder, greenRemainder);
 }
 
 // Luma outside [-kLumaRange, kLumaRange): Y + kLumaRange has a bit at 2 kLumaRange or above.
-__mmask16 LumaOutside(__m512i luma, __mmask16 lanes)
+__attribute__((always_inline)) inline __mmask16 LumaOutside(__m512i luma, __mmask16 lanes)
 {
     return _mm512_mask_test_epi32_mask(lanes, _mm512_add_epi32(luma, _mm512_set1_epi32(kLumaRange)),
                                        _mm512_set1_epi32(~(2 * kLumaRange - 1)));
 }
 
-__m512i Limit8(__m512i v)
+__attribute__((always_inline)) inline __m512i Limit8(__m512i v)
 {
     return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
 }
 
-__m512i Pixels(__m512i luma, __m512i red, __m512i green, __m512i blue)
+__attribute__((always_inline)) inline __m512i Pixels(__m512i luma, __m512i red, __m512i green, __m512i blue)
 {
     const __m512i r = Limit8(_mm512_add_epi32(luma, red));
     const __m512i g = Limit8(_mm512_sub_epi32(luma, green));
@@ -104,14 +103,14 @@ __m512i Pixels(__m512i luma, __m512i red, __m512i green, __m512i blue)
     return _mm512_ternarylogic_epi32(_mm512_slli_epi32(r, 16), _mm512_slli_epi32(g, 8), b, 0xFE); // r | g | b
 }
 
-__mmask16 LaneMask(int32_t count) // count in 0..16
+__attribute__((always_inline)) inline __mmask16 LaneMask(int32_t count) // count in 0..16
 {
     return __mmask16((1u << count) - 1u);
 }
 
 // Sixteen pixels of one row sixteen wide, or of two rows eight wide; the lanes of pixels outside
 // the picture are left out. Stores are whole where they can be.
-void StoreRow(uint32_t* row, __m256i pixels, int32_t columns)
+__attribute__((always_inline)) inline void StoreRow(uint32_t* row, __m256i pixels, int32_t columns)
 {
     if (columns == 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), pixels);
@@ -119,7 +118,7 @@ void StoreRow(uint32_t* row, __m256i pixels, int32_t columns)
         _mm256_mask_storeu_epi32(row, __mmask8(LaneMask(columns)), pixels);
 }
 
-void StoreLanes(uint32_t* out, int32_t outStride, int32_t vector, bool wide, int32_t rows, int32_t columns,
+__attribute__((always_inline)) inline void StoreLanes(uint32_t* out, int32_t outStride, int32_t vector, bool wide, int32_t rows, int32_t columns,
                 __m512i pixels)
 {
     if (wide) {
@@ -137,7 +136,7 @@ void StoreLanes(uint32_t* out, int32_t outStride, int32_t vector, bool wide, int
 }
 
 // The lanes of luma vector `vector` that hold pixels of the picture.
-__mmask16 PictureLanes(int32_t vector, bool wide, int32_t rows, int32_t columns)
+__attribute__((always_inline)) inline __mmask16 PictureLanes(int32_t vector, bool wide, int32_t rows, int32_t columns)
 {
     const __mmask16 row = LaneMask(columns);
     if (wide)
@@ -179,6 +178,10 @@ bool ConvertSharedAvx512(const Plane& luma, const Plane& blue, const Plane& red,
     }
     const bool permute = RepeatX == 2 || (RepeatY == 2 && !wide);
 
+    // Local copies: the stores below could otherwise be taken to change the planes.
+    const int32_t* const lumaSamples = luma.samples;
+    const int32_t* const blueSamples = blue.samples;
+    const int32_t* const redSamples = red.samples;
     const int32_t lumaVectors = wide ? rows : (rows + 1) / 2;
     // The chroma samples in the picture: the rows its pixels reach, the columns they reach.
     const int32_t chromaRows = (rows + RepeatY - 1) / RepeatY;
@@ -187,15 +190,15 @@ bool ConvertSharedAvx512(const Plane& luma, const Plane& blue, const Plane& red,
         __mmask16 chromaLanes = chromaRow;
         if (chromaStride == 8)
             chromaLanes = __mmask16(2 * c + 1 < chromaRows ? chromaRow | chromaRow << 8 : chromaRow);
-        const __m512i cb = _mm512_maskz_loadu_epi32(chromaLanes, blue.samples + c * 16);
-        const __m512i cr = _mm512_maskz_loadu_epi32(chromaLanes, red.samples + c * 16);
+        const __m512i cb = _mm512_maskz_loadu_epi32(chromaLanes, blueSamples + c * 16);
+        const __m512i cr = _mm512_maskz_loadu_epi32(chromaLanes, redSamples + c * 16);
         Terms terms;
-        if ((MakeTerms(cb, cr, terms) & chromaLanes) != 0)
+        if (MakeTerms(cb, cr, chromaLanes, terms) != chromaLanes)
             return false;
         for (int32_t g = 0; g < group && c * group + g < lumaVectors; ++g) {
             const int32_t vector = c * group + g;
             const __mmask16 lanes = PictureLanes(vector, wide, rows, columns);
-            const __m512i y = _mm512_maskz_loadu_epi32(lanes, luma.samples + vector * 16);
+            const __m512i y = _mm512_maskz_loadu_epi32(lanes, lumaSamples + vector * 16);
             if (LumaOutside(y, lanes) != 0)
                 return false;
             __m512i pixels;
@@ -212,7 +215,7 @@ bool ConvertSharedAvx512(const Plane& luma, const Plane& blue, const Plane& red,
 }
 
 // Grey pixels two rows of a block at a time, the columns cut by the picture's right edge masked.
-__m512i GreyPixels(__m512i samples)
+__attribute__((always_inline)) inline __m512i GreyPixels(__m512i samples)
 {
     const __m512i grey = Limit8(samples);
     return _mm512_ternarylogic_epi32(grey, _mm512_slli_epi32(grey, 8), _mm512_slli_epi32(grey, 16), 0xFE);
