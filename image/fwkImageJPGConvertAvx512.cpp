@@ -20,7 +20,8 @@ constexpr int kFloorRounding = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
 // The float estimate of floor(n / divisor), for |n| below 2^22: exact except at exact multiples of
 // the divisor, where it may be one too small. Either case leaves a remainder of 0 or divisor, which
 // marks the lane as halfway, so its quotient is never used.
-__attribute__((always_inline)) inline __m512i FloorDivideSmall(__m512i n, int32_t divisor, __m512i& remainder)
+__attribute__((always_inline)) inline __m512i FloorDivideSmall(__m512i n, int32_t divisor,
+                                                               __m512i& remainder)
 {
     const __m512i quotient = _mm512_cvt_roundps_epi32(
         _mm512_mul_ps(_mm512_cvtepi32_ps(n), _mm512_set1_ps(1.0f / float(divisor))), kFloorRounding);
@@ -56,7 +57,8 @@ struct Terms {
 // [-kColourRange, kColourRange) and no product exactly halfway between two whole numbers. The
 // offsets of C - 128 are folded into the constants; lanes outside the range may wrap around and
 // are left out anyway.
-__attribute__((always_inline)) inline __mmask16 MakeTerms(__m512i cb, __m512i cr, __mmask16 lanes, Terms& terms)
+__attribute__((always_inline)) inline __mmask16 MakeTerms(__m512i cb, __m512i cr, __mmask16 lanes,
+                                                          Terms& terms)
 {
     // C - 128 + kColourRange below 2 kColourRange (a power of two) for both: no higher bit in either.
     const __m512i offset = _mm512_set1_epi32(kColourRange - 128);
@@ -108,25 +110,26 @@ __attribute__((always_inline)) inline __mmask16 LaneMask(int32_t count) // count
     return __mmask16((1u << count) - 1u);
 }
 
-// Sixteen pixels of one row sixteen wide, or of two rows eight wide; the lanes of pixels outside
-// the picture are left out. Stores are whole where they can be.
+// Eight pixels of a row; only the first `columns` of them when the picture's right edge cuts it.
 __attribute__((always_inline)) inline void StoreRow(uint32_t* row, __m256i pixels, int32_t columns)
 {
-    if (columns == 8)
+    if (columns >= 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), pixels);
     else
         _mm256_mask_storeu_epi32(row, __mmask8(LaneMask(columns)), pixels);
 }
 
-__attribute__((always_inline)) inline void StoreLanes(uint32_t* out, int32_t outStride, int32_t vector, bool wide, int32_t rows, int32_t columns,
-                __m512i pixels)
+// Luma vector `vector`: one row of an MCU sixteen wide, or two rows of one eight wide, the second
+// left out below the picture's bottom edge.
+__attribute__((always_inline)) inline void StoreLanes(uint32_t* out, int32_t outStride, int32_t vector, bool wide,
+                                                      int32_t rows, int32_t columns, __m512i pixels)
 {
     if (wide) {
         uint32_t* row = out + ptrdiff_t(vector) * outStride;
         if (columns == 16)
             _mm512_storeu_si512(row, pixels);
         else
-            StoreRow(row, _mm512_castsi512_si256(pixels), columns);
+            _mm512_mask_storeu_epi32(row, LaneMask(columns), pixels);
         return;
     }
     uint32_t* row = out + ptrdiff_t(2 * vector) * outStride;
@@ -136,7 +139,8 @@ __attribute__((always_inline)) inline void StoreLanes(uint32_t* out, int32_t out
 }
 
 // The lanes of luma vector `vector` that hold pixels of the picture.
-__attribute__((always_inline)) inline __mmask16 PictureLanes(int32_t vector, bool wide, int32_t rows, int32_t columns)
+__attribute__((always_inline)) inline __mmask16 PictureLanes(int32_t vector, bool wide, int32_t rows,
+                                                             int32_t columns)
 {
     const __mmask16 row = LaneMask(columns);
     if (wide)
@@ -152,9 +156,9 @@ __attribute__((always_inline)) inline __mmask16 PictureLanes(int32_t vector, boo
 //   2:1 two, the first eight terms each doubled, then the last eight;
 //   1:2 eight wide: two, each row of eight twice; sixteen wide: two, unchanged;
 //   2:2 four, the first eight doubled twice, then the last eight twice.
-// False when a term is halfway or out of range, or a luma value out of range, in the picture, or
-// when the columns are not a multiple of eight; pixels written before are then written again by
-// the portable form.
+// Lanes of pixels outside the picture are neither checked nor stored. False when a term is halfway
+// or out of range, or a luma value out of range, in the picture; pixels written before are then
+// written again by the portable form.
 template <int RepeatX, int RepeatY>
 bool ConvertSharedAvx512(const Plane& luma, const Plane& blue, const Plane& red, int32_t rows, int32_t columns,
                          uint32_t* out, int32_t outStride)
@@ -162,7 +166,7 @@ bool ConvertSharedAvx512(const Plane& luma, const Plane& blue, const Plane& red,
     constexpr int32_t group = RepeatX * RepeatY;
     const bool wide = luma.stride == 16;
     const int32_t chromaStride = wide ? 16 / RepeatX : 8;
-    if (columns % 8 != 0 || columns > luma.stride || rows <= 0 || (!wide && luma.stride != 8) ||
+    if (columns <= 0 || columns > luma.stride || rows <= 0 || (!wide && luma.stride != 8) ||
         (RepeatX == 2 && !wide) || blue.stride != chromaStride || red.stride != chromaStride)
         return false;
 
@@ -185,7 +189,7 @@ bool ConvertSharedAvx512(const Plane& luma, const Plane& blue, const Plane& red,
     const int32_t lumaVectors = wide ? rows : (rows + 1) / 2;
     // The chroma samples in the picture: the rows its pixels reach, the columns they reach.
     const int32_t chromaRows = (rows + RepeatY - 1) / RepeatY;
-    const __mmask16 chromaRow = LaneMask(columns / RepeatX);
+    const __mmask16 chromaRow = LaneMask((columns + RepeatX - 1) / RepeatX);
     for (int32_t c = 0; c * group < lumaVectors; ++c) {
         __mmask16 chromaLanes = chromaRow;
         if (chromaStride == 8)
@@ -214,13 +218,13 @@ bool ConvertSharedAvx512(const Plane& luma, const Plane& blue, const Plane& red,
     return true;
 }
 
-// Grey pixels two rows of a block at a time, the columns cut by the picture's right edge masked.
 __attribute__((always_inline)) inline __m512i GreyPixels(__m512i samples)
 {
     const __m512i grey = Limit8(samples);
     return _mm512_ternarylogic_epi32(grey, _mm512_slli_epi32(grey, 8), _mm512_slli_epi32(grey, 16), 0xFE);
 }
 
+// Grey pixels two rows of a block at a time, the columns cut by the picture's right edge masked.
 void ConvertGreyAvx512(const int32_t* samples, int32_t stride, int32_t rows, int32_t columns, uint32_t* out,
                        int32_t outStride)
 {
@@ -247,7 +251,8 @@ void ConvertGreyAvx512(const int32_t* samples, int32_t stride, int32_t rows, int
 
 ConvertKernels Avx512Conversions()
 {
-    return {{{ConvertSharedAvx512<1, 1>, ConvertSharedAvx512<2, 1>}, {ConvertSharedAvx512<1, 2>, ConvertSharedAvx512<2, 2>}},
+    return {{{ConvertSharedAvx512<1, 1>, ConvertSharedAvx512<2, 1>},
+             {ConvertSharedAvx512<1, 2>, ConvertSharedAvx512<2, 2>}},
             ConvertGreyAvx512};
 }
 
