@@ -217,12 +217,15 @@ TEST(JpegIdentical, ColourConversionMatchesTheDoubleEquations)
             default: return chroma ? uniform(-60, 320) : uniform(-80, 340);
             }
         };
+        // Every shared layout in both MCU widths, and some that are not shared. Twelve of them, so
+        // that each layout meets every kind of round of the pattern of sixteen below.
         const struct {
             int lumaH, lumaV, blueH, blueV, redH, redV;
         } layouts[] = {{1, 1, 1, 1, 1, 1}, {2, 2, 1, 1, 1, 1}, {2, 1, 1, 1, 1, 1}, {1, 2, 1, 1, 1, 1},
-                       {2, 2, 2, 2, 2, 2}, {1, 1, 2, 2, 1, 1}, {2, 2, 1, 1, 1, 2}, {2, 1, 1, 1, 2, 1}};
-        for (int round = 0; round < 3000; ++round) {
-            const auto& layout = layouts[round % 8];
+                       {2, 2, 2, 2, 2, 2}, {1, 1, 2, 2, 1, 1}, {2, 2, 1, 1, 1, 2}, {2, 1, 1, 1, 2, 1},
+                       {2, 2, 2, 1, 2, 1}, {2, 2, 1, 2, 1, 2}, {2, 1, 2, 1, 2, 1}, {1, 2, 1, 2, 1, 2}};
+        for (int round = 0; round < 4500; ++round) {
+            const auto& layout = layouts[round % 12];
             wildLuma = round % 16 < 5;
             wildChroma = round % 16 >= 3 && round % 16 < 8;
             const int hMax = std::max({layout.lumaH, layout.blueH, layout.redH});
