@@ -1,6 +1,9 @@
 #include "image/fwkImageJPGScan.h"
 
 #include <sched.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -47,25 +50,49 @@ void ClearBlock(int32_t* coefficients)
         std::memcpy(coefficients + i, kZero, sizeof kZero);
 }
 
-// Where a block's coefficients go as they are decoded: into a whole block in natural order...
+// Where a block's coefficients go as they are decoded: F(0, 0) dequantised, then each coefficient
+// that is not zero with its position k in zig-zag order and its value before dequantisation. Into
+// a whole block in natural order, dequantised...
 struct BlockSink {
     int32_t* coefficients; // 64, cleared beforehand
-    void put(int index, int32_t value) { coefficients[index] = value; }
+    const uint8_t* natural;
+    const uint16_t* quant;
+    void dc(int32_t value) { coefficients[0] = value; }
+    // Values have at most 15 bits and quantiser entries 16: the product stays within 32 bits.
+    void ac(int k, int32_t value) { coefficients[natural[k]] = value * int32_t(quant[k]); }
+    void end() {}
 };
 
-// ...or as a list of (position, value) in decoding order, F(0, 0) first: about a fifth of the bytes
-// of whole blocks for a photo, which matters where the blocks go to another processor's cache.
-struct ListSink {
-    uint8_t* positions;
-    int32_t* values;
-    int32_t count; // entries written
-    void put(int index, int32_t value)
+// ...or as words for a thread on another processor (see McuStretch), stored past this processor's
+// caches: otherwise the decoding waits to take back each line of the words from the other
+// processor's cache, and the entropy decoding, which no other thread can share, takes 1.5 times
+// as long (12 MP 4:2:0 on this project's two-core machine).
+struct WordSink {
+    int32_t* words;
+    void dc(int32_t value) { StreamWord(words++, value); }
+    void ac(int k, int32_t value) { StreamWord(words++, int32_t(uint32_t(value) << 8) | k); }
+    void end() { StreamWord(words++, 0); }
+
+    static void StreamWord(int32_t* to, int32_t value)
     {
-        positions[count] = uint8_t(index);
-        values[count] = value;
-        ++count;
+#ifdef __SSE2__
+        _mm_stream_si32(to, value);
+#else
+        *to = value;
+#endif
     }
 };
+
+// The most words a block takes: F(0, 0), 63 other coefficients and the end.
+constexpr size_t kMostBlockWords = 65;
+
+// Makes the words streamed so far visible to other threads before the stretch is handed over.
+void FinishStreaming()
+{
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
+}
 
 struct ScanState {
     int32_t predictor[3] = {0, 0, 0};
@@ -93,16 +120,12 @@ struct ScanState {
 // of the byte before it is used), and reported from that point on.
 class EntropyReader {
 public:
-    explicit EntropyReader(ImageReader& in)
-        : in_(in), natural_(Tables().natural), raw_(kChunk), rawBase_(in.position())
-    {
-    }
+    explicit EntropyReader(ImageReader& in) : in_(in), raw_(kChunk), rawBase_(in.position()) {}
 
     // The first byte of the scan, where a restart marker is not expected.
     void start() { push(true); }
 
-    // Decodes one block's coefficients (natural positions, dequantised) into sink (a BlockSink or
-    // a ListSink); false when the block cannot be decoded or a marker ends the scan. Kept out of
+    // Decodes one block's coefficients into sink (a BlockSink or a WordSink); false when the block cannot be decoded or a marker ends the scan. Kept out of
     // line: inside the MCU loop the coefficient loop's counters would not all stay in registers.
     template <typename Sink>
     __attribute__((noinline)) bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state,
@@ -286,7 +309,6 @@ private:
     }
 
     ImageReader& in_;
-    const uint8_t* natural_; // zig-zag position -> natural position
     std::vector<uint8_t> raw_;
     int64_t rawBase_;          // file position of raw_[0]
     size_t rawPosition_ = 0;
@@ -378,10 +400,8 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     if (!state.apply(markers()))
         return false;
     predictor = WrapAdd(predictor, difference);
-    out.put(0, WrapMultiply(predictor, component.quant[0]));
+    out.dc(WrapMultiply(predictor, component.quant[0]));
 
-    const uint8_t* const natural = natural_;
-    const uint16_t* const quant = component.quant;
     const HuffmanTable& ac = *component.ac;
     for (int k = 1; k < 64;) {
         if (bits < 32)
@@ -394,7 +414,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             k += (whole >> 8) & 15;
             if (k > 63)
                 return false;
-            out.put(natural[k], (whole >> 16) * int32_t(quant[k]));
+            out.ac(k, whole >> 16);
             ++k;
             continue;
         }
@@ -409,11 +429,12 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
             return false;
         const int size = runAndSize & 15;
         if (size > 0)
-            out.put(natural[k], receive(size) * int32_t(quant[k]));
+            out.ac(k, receive(size));
         ++k;
     }
     acc_ = acc;
     bits_ = bits;
+    out.end();
     sink = out;
     return state.apply(due());
 }
@@ -446,6 +467,7 @@ struct McuShape {
         int32_t blocks = 1;
         int32_t blockOffset[4] = {}; // where each block starts in the samples
         Plane plane;                 // without samples
+        const uint16_t* quant = nullptr;
     };
     int count = 0; // components
     Part parts[3];
@@ -470,6 +492,7 @@ McuShape ShapeOf(const Component* components, int count)
         const Component& component = components[i];
         McuShape::Part& part = shape.parts[i];
         part.blocks = component.h * component.v;
+        part.quant = component.quant;
         part.plane.stride = component.h * 8;
         part.plane.repeatX = hMax / component.h;
         part.plane.repeatY = vMax / component.v;
@@ -506,20 +529,19 @@ public:
         convert(mcuX, mcuY, record);
     }
 
-    // The MCU's blocks as lists (see McuStretch); the reading positions move past them.
-    void paint(const uint8_t*& counts, const uint8_t*& positions, const int32_t*& values, int32_t mcuX, int32_t mcuY,
-               imageData& record)
+    // The MCU's blocks as words (see McuStretch); words moves past them.
+    void paintWords(const int32_t*& words, int32_t mcuX, int32_t mcuY, imageData& record)
     {
+        const uint8_t* const natural = Tables().natural;
         alignas(32) int32_t coefficients[64];
         for (int i = 0; i < shape_.count; ++i) {
             const McuShape::Part& part = shape_.parts[i];
+            BlockSink sink{coefficients, natural, part.quant};
             for (int32_t block = 0; block < part.blocks; ++block) {
                 ClearBlock(coefficients);
-                const int32_t count = *counts++;
-                for (int32_t j = 0; j < count; ++j)
-                    coefficients[positions[j]] = values[j];
-                positions += count;
-                values += count;
+                sink.dc(*words++);
+                for (int32_t word; (word = *words++) != 0;)
+                    sink.ac(word & 63, word >> 8);
                 TransformBlock(coefficients, samples_[i].data() + part.blockOffset[block], part.plane.stride);
             }
         }
@@ -546,7 +568,8 @@ class McuReader {
 public:
     McuReader(ImageReader& in, const ScanSetup& setup, const Component* components, const McuShape& shape,
               Progress& progress)
-        : reader_(in), setup_(setup), components_(components), shape_(shape), progress_(progress)
+        : reader_(in), setup_(setup), components_(components), shape_(shape), progress_(progress),
+          natural_(Tables().natural)
     {
         reader_.start();
         if (!state_.apply(reader_.due()))
@@ -559,23 +582,22 @@ public:
     {
         return decodeBlocks([&](const Component& component, int32_t& predictor) {
             ClearBlock(coefficients);
-            BlockSink sink{coefficients};
+            BlockSink sink{coefficients, natural_, component.quant};
             coefficients += 64;
             return reader_.decodeBlock(component, predictor, state_, sink);
         });
     }
 
-    // Appends the next MCU's blocks to the stretch as lists, from block `blocks` and entry `entries`
-    // on (room for 64 entries a block); both move past what was appended. False when the scan ends
-    // before the MCU is whole.
-    bool decode(McuStretch& stretch, size_t& blocks, size_t& entries)
+    // Streams the next MCU's blocks as words (see McuStretch) from words on (room for
+    // kMostBlockWords a block), which moves past them. False when the scan ends before the MCU is
+    // whole.
+    bool decodeWords(int32_t*& words)
     {
         return decodeBlocks([&](const Component& component, int32_t& predictor) {
-            ListSink sink{stretch.positions.data() + entries, stretch.values.data() + entries, 0};
+            WordSink sink{words};
             if (!reader_.decodeBlock(component, predictor, state_, sink))
                 return false;
-            stretch.counts[blocks++] = uint8_t(sink.count);
-            entries += size_t(sink.count);
+            words = sink.words;
             return true;
         });
     }
@@ -630,6 +652,7 @@ private:
     const Component* components_;
     const McuShape& shape_;
     Progress& progress_;
+    const uint8_t* natural_; // zig-zag position -> natural position
 };
 
 ScanThreading threading;
@@ -644,8 +667,7 @@ int AvailableProcessors()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-// The MCUs handed over at a time: as many as 32,768 coefficients fill (128 KB as whole blocks; as
-// lists, about a fifth of that for a photo).
+// The MCUs handed over at a time: as many as 32,768 coefficients would fill as whole blocks.
 constexpr int32_t kStretchValues = 32768;
 
 // One thread reads the entropy-coded data; more than a few cannot be kept busy by it.
@@ -679,20 +701,18 @@ bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record
     std::deque<McuPainter> painters;
     for (int i = 0; i < threads; ++i)
         painters.emplace_back(shape);
-    // Stretches small enough for the coefficients to stay in the processors' caches between the
-    // threads, and large enough that handing them over costs little.
+    // Stretches large enough that handing them over costs little, and small enough that the
+    // workers start soon.
     const int32_t stretchMcus = kStretchValues / (shape.blocks * 64);
-    const size_t stretchBlocks = size_t(stretchMcus) * size_t(shape.blocks);
+    const size_t stretchWords = size_t(stretchMcus) * size_t(shape.blocks) * kMostBlockWords;
     std::optional<StretchPipeline> pipeline;
     try {
         pipeline.emplace(threads - 1, [&](const McuStretch& stretch, int thread) {
-            const uint8_t* counts = stretch.counts.data();
-            const uint8_t* positions = stretch.positions.data();
-            const int32_t* values = stretch.values.data();
+            const int32_t* words = stretch.words.data();
             int32_t mcuX = stretch.mcuX;
             int32_t mcuY = stretch.mcuY;
             for (int32_t i = 0; i < stretch.complete; ++i) {
-                painters[size_t(thread)].paint(counts, positions, values, mcuX, mcuY, record);
+                painters[size_t(thread)].paintWords(words, mcuX, mcuY, record);
                 mcuX += shape.width;
                 if (mcuX >= record.width) {
                     mcuX = 0;
@@ -705,21 +725,19 @@ bool DecodeOnThreads(McuReader& reader, const McuShape& shape, imageData& record
     }
     for (bool more = true; more;) {
         McuStretch& stretch = pipeline->acquire();
-        stretch.counts.resize(stretchBlocks);
-        stretch.positions.resize(stretchBlocks * 64);
-        stretch.values.resize(stretchBlocks * 64);
+        stretch.words.resize(stretchWords);
         stretch.mcuX = reader.mcuX();
         stretch.mcuY = reader.mcuY();
         stretch.complete = 0;
-        size_t blocks = 0;
-        size_t entries = 0;
+        int32_t* words = stretch.words.data();
         do {
-            more = reader.decode(stretch, blocks, entries);
+            more = reader.decodeWords(words);
             if (!more)
                 break;
             ++stretch.complete;
             more = reader.advance();
         } while (more && stretch.complete < stretchMcus);
+        FinishStreaming();
         pipeline->handOver(stretch);
     }
     return true;

@@ -15,16 +15,14 @@
 
 namespace jpeg {
 
-// A stretch of MCUs in raster order as the entropy decoding leaves it: for each block of each MCU
-// in scan order, its number of coefficients in counts, and their positions in the block and values
-// one after another in positions and values.
+// A stretch of MCUs in raster order as the entropy decoding leaves it: each block of each MCU in
+// scan order as words: F(0, 0) dequantised, then for each other coefficient that is not zero its
+// value before dequantisation times 256 plus its position in zig-zag order, then a word 0.
 struct McuStretch {
-    std::vector<uint8_t> counts;
-    std::vector<uint8_t> positions;
-    std::vector<int32_t> values;
-    int32_t mcuX = 0;                  // where the first MCU goes
+    std::vector<int32_t> words;
+    int32_t mcuX = 0;     // where the first MCU goes
     int32_t mcuY = 0;
-    int32_t complete = 0;              // MCUs decoded whole
+    int32_t complete = 0; // MCUs decoded whole
 };
 
 class StretchPipeline {
