@@ -33,9 +33,9 @@ struct ScanSetup {
 // damaged files included; the threads end with the decoding.
 struct ScanThreading {
     int threads = 0; // at most this many, the calling thread included; 0: one per processor, up to 4
-    // Measured on two cores, whole processes (picture tools benchmark): 1 MP pictures take 1.1 to
-    // 1.2 times as long on two threads as on one, 12 MP 0.79 (4:2:0) to 0.91 (grey), 24 MP 0.79.
-    int64_t minimumPixels = 1 << 21; // smaller pictures are decoded on the calling thread alone
+    // Measured on two cores, whole processes, 4:2:0: pictures of 1 to 3 MP take as long or longer on
+    // two threads as on one (the medians 1.1 to 1.2 times), 4.7 MP 0.92, 6.75 MP 0.89, 12 MP 0.83.
+    int64_t minimumPixels = 1 << 22; // smaller pictures are decoded on the calling thread alone
 };
 void SetScanThreading(const ScanThreading& setting);
 ScanThreading CurrentScanThreading();
