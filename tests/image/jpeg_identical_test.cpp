@@ -3,6 +3,9 @@
 // and for the JPEG files of the peer conformance corpus, with every kernel set the processor has,
 // decoded on one thread and on several.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <climits>
@@ -15,6 +18,7 @@
 #include "image/jpeg_decode_support.h"
 #include "image/jpeg_encoder_support.h"
 #include "image/jpeg_reference_support.h"
+#include "support/memory_limit.h"
 
 using namespace jpeg_test;
 
@@ -418,3 +422,40 @@ TEST(JpegIdentical, WideRowsOnThreadsAndTheThreadsEndWithTheDecoding)
     EXPECT_EQ(ThreadsOfThisProcess(), before);
     jpeg::SetScanThreading(automatic);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their reservations break under a limit
+// Where the system gives no thread (here: no room for a thread's stack), the calling thread decodes
+// the whole picture, and it is the same picture.
+TEST(JpegIdentical, NoRoomForThreadsLeavesTheDecodingToTheCallingThread)
+{
+    StartJpegUnit();
+    const std::vector<uint8_t> file = EncodeJpeg(2000, 64, TestPicture(2000, 64, 2), EncodeOptions{});
+    const ReferencePicture expected = ReferenceDecode(file);
+    pthread_attr_t attributes;
+    size_t stack = 0;
+    ASSERT_EQ(pthread_getattr_default_np(&attributes), 0);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    constexpr size_t kRoom = size_t(2) << 20; // the picture takes 0.5 MB
+    ASSERT_GT(stack, kRoom) << "a thread's stack would fit in the room left";
+
+    const jpeg::ScanThreading automatic = jpeg::CurrentScanThreading();
+    jpeg::SetScanThreading({3, 0});
+    const pid_t child = fork();
+    if (child == 0) {
+        LimitAddressSpaceToRoom(kRoom);
+        try {
+            const Decoded actual = DecodeJpegBytes(file);
+            std::_Exit(actual.pixels == expected.pixels ? 0 : 2);
+        } catch (...) {
+            std::_Exit(3);
+        }
+    }
+    jpeg::SetScanThreading(automatic);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: another picture, 3: the decoding failed";
+}
+#endif
