@@ -34,8 +34,9 @@ public:
     bool defined() const { return !nodes_.empty(); }
 
     const Entry& lookup(uint32_t nextBits) const { return lookup_[nextBits]; }
-    // For AC tables: a whole coefficient within the next kLookupBits bits, as value << 16 | run << 8 |
-    // bits taken; 0 when the code and its extra bits do not fit or the symbol has no size.
+    // A whole coefficient (AC tables) or difference (DC tables) within the next kLookupBits bits, as
+    // value << 16 | run << 8 | bits taken; 0 when the code and its extra bits do not fit or the
+    // symbol has no size.
     int32_t coefficient(uint32_t nextBits) const { return coefficient_[nextBits]; }
     const Node& node(int32_t index) const { return nodes_[std::size_t(index)]; }
 
