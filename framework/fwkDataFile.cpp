@@ -514,6 +514,31 @@ void RemoveEntry(int32_t handle)
     }
 }
 
+// Reads up to room (at least 1) of the file's next bytes from its disk file or archive into to;
+// the count read, 0 when there are no more.
+int32_t ReadFromSource(OpenFile& f, uint8_t* to, int32_t room)
+{
+    if (f.archive == kDiskFile) {
+        const ssize_t n = ReadSome(f.fd, to, size_t(room));
+        if (n > 0)
+            return int32_t(n);
+        f.sourceEnded = true; // at its end (a read error counts as 0 bytes)
+        return 0;
+    }
+    const int64_t end = int64_t(f.dataOffset) + int64_t(f.size);
+    if (f.archivePosition >= end || f.archivePosition < 0)
+        return 0; // nothing left to fetch (a negative position cannot be reached in the archive file)
+    const ArchiveInfo& archive = S().archives[size_t(f.archive)];
+    ssize_t n = ReadSomeAt(archive.fd, to, size_t(room), f.archivePosition);
+    if (n <= 0) {
+        f.sourceEnded = true; // the entry's data runs past the end of the archive file
+        return 0;
+    }
+    n = ssize_t(std::min<int64_t>(n, end - f.archivePosition));
+    f.archivePosition += n;
+    return int32_t(n);
+}
+
 void FillBuffer(OpenFile& f)
 {
     if (f.held >= kTopUpBelow || f.sourceEnded)
@@ -522,27 +547,7 @@ void FillBuffer(OpenFile& f)
         std::memmove(f.buffer, f.buffer + f.head, size_t(f.held));
         f.head = 0;
     }
-    const int32_t room = kBufferSize - f.held;
-    if (f.archive == kDiskFile) {
-        const ssize_t n = ReadSome(f.fd, f.buffer + f.held, size_t(room));
-        if (n > 0)
-            f.held += int32_t(n);
-        else
-            f.sourceEnded = true; // at its end (a read error counts as 0 bytes)
-        return;
-    }
-    const int64_t end = int64_t(f.dataOffset) + int64_t(f.size);
-    if (f.archivePosition >= end || f.archivePosition < 0)
-        return; // nothing left to fetch (a negative position cannot be reached in the archive file)
-    const ArchiveInfo& archive = S().archives[size_t(f.archive)];
-    ssize_t n = ReadSomeAt(archive.fd, f.buffer + f.held, size_t(room), f.archivePosition);
-    if (n <= 0) {
-        f.sourceEnded = true; // the entry's data runs past the end of the archive file
-        return;
-    }
-    n = ssize_t(std::min<int64_t>(n, end - f.archivePosition));
-    f.held += int32_t(n);
-    f.archivePosition += n;
+    f.held += ReadFromSource(f, f.buffer + f.held, kBufferSize - f.held);
 }
 
 // Empties the archive and patch lists and gives their memory back.
@@ -668,6 +673,20 @@ int32_t ReadDataFileBytes(int32_t handle, void* buffer, int32_t count)
     int32_t done = 0;
     int32_t remaining = count;
     while (remaining >= 1) {
+        // Once the buffer is empty, a read of a buffer's worth or more goes from the source straight
+        // into the caller's buffer: one system call instead of three for each 4 KB (a 24 MP JPEG's
+        // picture reader asks for 64 KB at a time).
+        if (f->held == 0 && remaining >= kBufferSize && !f->sourceEnded) {
+            const int32_t room = std::min(remaining, INT32_MAX - f->position);
+            const int32_t n = room > 0 ? ReadFromSource(*f, out + done, room) : 0;
+            if (n <= 0)
+                break;
+            f->head = 0;
+            f->position += n;
+            done += n;
+            remaining -= n;
+            continue;
+        }
         FillBuffer(*f);
         // Positions are signed 32-bit: a disk file is never read beyond 2^31 - 1 bytes.
         const int32_t n = std::min({remaining, f->held, INT32_MAX - f->position});
