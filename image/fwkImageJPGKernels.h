@@ -28,11 +28,11 @@ void FillDcOnly(int32_t dc, int32_t* out, ptrdiff_t stride);
 void TransformWide(const int32_t* coefficients, uint32_t rowMask, int32_t* out, ptrdiff_t stride);
 
 // The AVX2 set, or nullptr when the program was built without it. Only for a processor that has
-// AVX2 (SelectKernels checks).
+// AVX2 (AvailableKernels checks).
 const Kernels* Avx2Kernels();
 
 // The AVX-512 set (F, BW, VL and DQ), or nullptr when the program was built without it. Only for a
-// processor that has them (SelectKernels checks).
+// processor that has them (AvailableKernels checks).
 const Kernels* Avx512Kernels();
 
 // The colour conversions of the AVX-512 set, from the file that holds them.
