@@ -521,7 +521,7 @@ McuShape ShapeOf(const Component* components, int count)
 // colour conversion. Each thread that paints has its own.
 class McuPainter {
 public:
-    explicit McuPainter(const McuShape& shape) : shape_(shape)
+    explicit McuPainter(const McuShape& shape) : shape_(shape), natural_(Tables().natural)
     {
         for (int i = 0; i < shape_.count; ++i) {
             McuShape::Part& part = shape_.parts[i];
@@ -546,11 +546,10 @@ public:
     // The MCU's blocks as words (see McuStretch); words moves past them.
     void paintWords(const int32_t*& words, int32_t mcuX, int32_t mcuY, imageData& record)
     {
-        const uint8_t* const natural = Tables().natural;
         alignas(32) int32_t coefficients[64];
         for (int i = 0; i < shape_.count; ++i) {
             const McuShape::Part& part = shape_.parts[i];
-            BlockSink sink{coefficients, natural, part.quant};
+            BlockSink sink{coefficients, natural_, part.quant};
             for (int32_t block = 0; block < part.blocks; ++block) {
                 ClearBlock(coefficients);
                 sink.dc(*words++);
@@ -573,6 +572,7 @@ private:
     }
 
     McuShape shape_;
+    const uint8_t* natural_; // zig-zag position -> natural position
     std::vector<int32_t> samples_[3];
 };
 

@@ -59,9 +59,7 @@ void StretchPipeline::work(int thread)
         filledOrClosing_.wait(lock, [this] { return !filled_.empty() || closing_; });
         if (filled_.empty())
             return;
-        McuStretch* stretch = filled_.front();
-        filled_.pop_front();
-        filledCount_.store(filled_.size(), std::memory_order_release);
+        McuStretch* stretch = takeFilled();
         lock.unlock();
         finish_(*stretch, thread);
         lock.lock();
@@ -70,14 +68,20 @@ void StretchPipeline::work(int thread)
     }
 }
 
+McuStretch* StretchPipeline::takeFilled()
+{
+    McuStretch* stretch = filled_.front();
+    filled_.pop_front();
+    filledCount_.store(filled_.size(), std::memory_order_release);
+    return stretch;
+}
+
 // The calling thread finishes what no worker has taken yet rather than wait for them.
 void StretchPipeline::finishWaitingStretches()
 {
     std::unique_lock lock(mutex_);
     while (!filled_.empty()) {
-        McuStretch* stretch = filled_.front();
-        filled_.pop_front();
-        filledCount_.store(filled_.size(), std::memory_order_release);
+        McuStretch* stretch = takeFilled();
         lock.unlock();
         finish_(*stretch, 0);
         lock.lock();
@@ -99,9 +103,7 @@ McuStretch& StretchPipeline::acquire()
             return *stretches_.back();
         }
         if (!filled_.empty()) {
-            McuStretch* stretch = filled_.front();
-            filled_.pop_front();
-            filledCount_.store(filled_.size(), std::memory_order_release);
+            McuStretch* stretch = takeFilled();
             lock.unlock();
             finish_(*stretch, 0);
             return *stretch;

@@ -44,6 +44,7 @@ public:
 private:
     void work(int thread);
     void awaitWork() const;
+    McuStretch* takeFilled(); // the first filled stretch, with the lock held
     void finishWaitingStretches();
     void stop();
 
