@@ -163,13 +163,6 @@ bool TransformPaired(const __m512i* pairs, int32_t* out, ptrdiff_t stride)
     return true;
 }
 
-void Fill(int32_t value, int32_t* out, ptrdiff_t stride)
-{
-    const __m256i row = _mm256_set1_epi32(value);
-    for (int y = 0; y < 8; ++y)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + y * stride), row);
-}
-
 // Looks at the block first: a block without coefficients or with F(0, 0) alone is filled, blocks
 // whose coefficients all stay within +-2048 (the sums then fit 32 bits) take the vector transforms.
 void TransformBlockAvx512(const int32_t* coefficients, int32_t* out, ptrdiff_t stride)
@@ -182,8 +175,8 @@ void TransformBlockAvx512(const int32_t* coefficients, int32_t* out, ptrdiff_t s
         present |= uint64_t(_mm512_test_epi32_mask(pairs[q], pairs[q])) << (16 * q);
         large = _mm512_or_si512(large, _mm512_abs_epi32(pairs[q]));
     }
-    if (present <= 1) // only F(0, 0): every sample is 70 * 70 * F(0, 0) / 40,000
-        return Fill(int32_t(uint32_t(int64_t(4900) * coefficients[0] / 40000) + 128u), out, stride);
+    if (present <= 1) // F(0, 0) alone, or nothing (0 gives 128 too)
+        return kernels::FillDcOnly(coefficients[0], out, stride);
     // |F| < 2048 for all 64 coefficients keeps every partial sum within 32 bits.
     if (!_mm512_test_epi32_mask(large, _mm512_set1_epi32(~2047))) {
         if (TransformPaired(pairs, out, stride))
