@@ -7,6 +7,12 @@ namespace {
 // twice what the decoder passed over, plus one small fetch per seek.
 constexpr int32_t kFirstFetch = 4096;
 constexpr int32_t kWindowSize = 256 * 1024;
+// A read asked this large goes straight to the caller even when the next fetch would be larger, also
+// where the end of the data cuts it short: through the window it would be copied twice, and in a fresh
+// process each 4 KB of the window written for the first time is a page fault (10 us on the project's
+// machine; the JPEG decoder's 64 KB reads faulted most of the window in, 1 MP 4:4:4 and grey in
+// picture_tools_bench).
+constexpr int32_t kLargeRead = 64 * 1024;
 
 } // namespace
 
@@ -43,7 +49,7 @@ int32_t ImageReader::readFromFile(uint8_t* out, int32_t count)
         fetchSize_ = position_ == filePosition_ && fetchSize_ > 0 ? std::min(2 * fetchSize_, kWindowSize)
                                                                  : kFirstFetch;
         const int32_t wanted = int32_t(std::min<int64_t>(count - done, end - position_));
-        if (wanted >= fetchSize_) {
+        if (wanted >= fetchSize_ || count >= kLargeRead) {
             // Large reads go straight to the caller; the window keeps what it held.
             const int32_t got = fetch(out + done, position_, wanted);
             position_ += got;
