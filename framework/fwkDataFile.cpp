@@ -10,6 +10,7 @@
 #include "platform/PathPieces.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -421,12 +422,18 @@ void FindPatchFolders()
 {
     State& s = S();
     constexpr int kNumbers = 1000000;
-    std::vector<bool> found(kNumbers);
+    // One bit per number; the listing skips empty words, as a bit-by-bit walk over a million numbers
+    // took a fifth of a millisecond of every start.
+    // The table is made when the first name is marked: most data folders have no patches, and clearing
+    // 125 KB of fresh memory costs a start 30 page faults.
+    std::vector<uint64_t> found;
     auto mark = [&](std::string_view digits) {
         int number = 0;
         for (const char digit : digits)
             number = number * 10 + (digit - '0');
-        found[size_t(number)] = true;
+        if (found.empty())
+            found.resize((kNumbers + 63) / 64);
+        found[size_t(number) / 64] |= uint64_t(1) << (number % 64);
     };
     for (const std::string& name : ListFolder(s.dataFolder)) {
         if (name.size() != 11 || name[0] == '.' ||
@@ -451,11 +458,16 @@ void FindPatchFolders()
         if (IsPositiveInteger(std::string(digits)))
             mark(digits);
     }
-    for (int number = kNumbers - 1; number > 0; --number) {
-        if (!found[size_t(number)])
-            continue;
-        std::string name = std::to_string(number);
-        s.patchFolders.push_back("PATCH" + std::string(6 - name.size(), '0') + name);
+    for (size_t word = found.size(); word-- > 0;) {
+        for (uint64_t bits = found[word]; bits != 0;) {
+            const int highest = 63 - std::countl_zero(bits);
+            bits &= ~(uint64_t(1) << highest);
+            const int number = int(word * 64) + highest;
+            if (number == 0)
+                continue;
+            std::string name = std::to_string(number);
+            s.patchFolders.push_back("PATCH" + std::string(6 - name.size(), '0') + name);
+        }
     }
 }
 
