@@ -18,8 +18,11 @@
 namespace {
 
 // Pixels hold 0xAARRGGBB: as bytes B, G, R, A. PAM wants R, G, B, A, so only the first and third bytes
-// trade places; a plain loop of this form is turned into vector code by the compiler.
-void PackRgba(const uint32_t* in, uint8_t* out, size_t count)
+// trade places; a plain loop of this form is turned into vector code by the compiler, here in the
+// widest form the processor has: the SSE2 form took a twentieth of a 1 MP grey JPEG's whole run
+// (picture_tools_bench), the AVX-512 one a quarter of that.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void PackRgba(const uint32_t* in, uint8_t* out,
+                                                                           size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t p = in[i];
