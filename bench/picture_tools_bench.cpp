@@ -6,9 +6,10 @@
 // 24 megapixel JPEG 4:2:0, a phone photo's size. The project's JPEG decoding is timed twice: as it
 // runs (large pictures on every core) and held to one core, as on a machine with one.
 //
-// Every round runs every tool once on a picture, in turn, so that a disturbance of the machine weighs
-// on all of them alike; a tool's time is the fastest of its rounds, less its fastest time on a tiny
-// file of the same format (process start-up, loading libraries and plugins). Processor time (user +
+// Every round runs every tool once on a tiny file of the picture's format and once on the picture, in
+// turn, so that a disturbance of the machine weighs on all of them and on both files alike; a tool's
+// time is the fastest of its rounds on the picture, less its fastest on the tiny file (process
+// start-up, loading libraries and plugins). Processor time (user +
 // system, from the kernel's accounting of the child) is printed beside the wall-clock time.
 //
 // A peer that is missing or cannot read a format leaves its column empty. The generated files live in
@@ -489,20 +490,35 @@ struct Best {
     bool valid() const { return !failed && std::isfinite(wall); }
 };
 
-// Runs every available tool `rounds` times on path, in turn.
-std::vector<Best> Measure(const Tools& tools, Format format, const std::string& path, int rounds)
+// Each tool's best times on the tiny file (its start-up) and on the picture.
+struct StartupAndDecode {
+    std::vector<Best> startup = std::vector<Best>(kColumns);
+    std::vector<Best> decode = std::vector<Best>(kColumns);
+};
+
+// Runs every available tool on the tiny file and then on the picture, in turn, round after round:
+// start-up and picture are measured in the same rounds, so that a change of the machine's state
+// during the run weighs on both sides of the difference (measured one after the other, the 1 MP rows'
+// ratios moved by 8% from run to run). The tiny file gets at least 11 rounds.
+StartupAndDecode Measure(const Tools& tools, Format format, const std::string& tinyPath, const std::string& path,
+                         int rounds)
 {
-    std::vector<Best> best(kColumns);
-    for (int round = 0; round < rounds; ++round) {
+    constexpr int kStartupRounds = 11;
+    StartupAndDecode best;
+    for (int round = 0; round < std::max(rounds, kStartupRounds); ++round) {
         for (int column = 0; column < kColumns; ++column) {
-            if (best[size_t(column)].failed)
+            if (best.startup[size_t(column)].failed || best.decode[size_t(column)].failed)
                 continue;
+            const std::vector<std::string> tinyCommand = Command(tools, Column(column), format, tinyPath);
             const std::vector<std::string> command = Command(tools, Column(column), format, path);
             if (command.empty()) {
-                best[size_t(column)].failed = true;
+                best.decode[size_t(column)].failed = true;
                 continue;
             }
-            best[size_t(column)].add(Run(command, column == kProjectOneCore));
+            const bool oneCore = column == kProjectOneCore;
+            best.startup[size_t(column)].add(Run(tinyCommand, oneCore));
+            if (round < rounds)
+                best.decode[size_t(column)].add(Run(command, oneCore));
         }
     }
     return best;
@@ -659,12 +675,11 @@ int main(int argc, char** argv)
             if (!MakeFile(kind, tiny, tinyPpm, tinyPath) || !MakeFile(kind, picture, ppm, path))
                 continue;
             const int pictureRounds = rounds > 0 ? rounds : (size.megapixels > 1 ? 5 : 11);
-            const std::vector<Best> startup = Measure(tools, kind.format, tinyPath, 11);
-            const std::vector<Best> decode = Measure(tools, kind.format, path, pictureRounds);
+            const StartupAndDecode best = Measure(tools, kind.format, tinyPath, path, pictureRounds);
             Row row{kind.name, kind.format, size.megapixels, {}, {}, {}};
             for (int column = 0; column < kColumns; ++column) {
-                const Best& s = startup[size_t(column)];
-                const Best& d = decode[size_t(column)];
+                const Best& s = best.startup[size_t(column)];
+                const Best& d = best.decode[size_t(column)];
                 row.present[column] = s.valid() && d.valid();
                 row.wall[column] = row.present[column] ? std::max(0.0, d.wall - s.wall) : 0;
                 row.cpu[column] = row.present[column] ? std::max(0.0, d.cpu - s.cpu) : 0;
