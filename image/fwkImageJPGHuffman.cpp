@@ -70,7 +70,9 @@ bool HuffmanTable::build(const uint8_t* counts, const uint8_t* symbols)
 
         coefficient_[bits] = 0;
         const int size = entry.value & 15;
-        if (entry.kind == kSymbol && size > 0 && taken + size <= kLookupBits) {
+        if (entry.kind == kSymbol && entry.value == 0) {
+            coefficient_[bits] = (kEndOfBlockRun << 8) | taken;
+        } else if (entry.kind == kSymbol && size > 0 && taken + size <= kLookupBits) {
             // The extra bits follow the code; extend them as T.81 F.12 does.
             int32_t value = int32_t((bits >> (kLookupBits - taken - size)) & ((1u << size) - 1));
             if (value < (1 << (size - 1)))

@@ -36,8 +36,11 @@ public:
     const Entry& lookup(uint32_t nextBits) const { return lookup_[nextBits]; }
     // A whole coefficient (AC tables) or difference (DC tables) within the next kLookupBits bits, as
     // value << 16 | run << 8 | bits taken; 0 when the code and its extra bits do not fit or the
-    // symbol has no size.
+    // symbol has no size, except symbol 0 (end of block in AC tables, a zero difference in DC
+    // tables), which is kEndOfBlockRun << 8 | bits taken: a run that takes any position past the
+    // block's end, beyond the runs of four bits a symbol can give, and no size.
     int32_t coefficient(uint32_t nextBits) const { return coefficient_[nextBits]; }
+    static constexpr int32_t kEndOfBlockRun = 64;
     const Node& node(int32_t index) const { return nodes_[std::size_t(index)]; }
 
 private:

@@ -397,7 +397,7 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
     // table gives a run for, is an error: the symbol's own path says so).
     int32_t difference;
     const int32_t dcWhole = component.dc->coefficient(uint32_t(acc >> (64 - HuffmanTable::kLookupBits)));
-    if (dcWhole != 0 && (dcWhole & 0xF00) == 0) {
+    if (dcWhole != 0 && (dcWhole & 0xF00) == 0) { // run 0 or kEndOfBlockRun: the difference is whole
         acc <<= dcWhole & 0xFF;
         bits -= dcWhole & 0xFF;
         difference = dcWhole >> 16;
@@ -423,9 +423,14 @@ bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, 
         if (whole != 0) {
             acc <<= whole & 0xFF;
             bits -= whole & 0xFF;
-            k += (whole >> 8) & 15;
-            if (k > 63)
+            k += (whole >> 8) & 0xFF;
+            if (k > 63) {
+                // The end of the block comes from this lookup too: through the symbol's own path it
+                // cost a second lookup in every block.
+                if (((whole >> 8) & 0xFF) == HuffmanTable::kEndOfBlockRun)
+                    break;
                 return false;
+            }
             out.ac(k, whole >> 16);
             ++k;
             continue;
