@@ -7,7 +7,8 @@
 // Over a data file the reader keeps a window of the bytes it fetched last: reads and seeks inside it
 // cost no call into the data file layer, seeks elsewhere are only noted until the next read, and the
 // window grows while reading goes on in order, so a file made of tiny records or skips costs memory
-// speed, and a file read at scattered places costs one small fetch per place.
+// speed, and a file read at scattered places costs one small fetch per place. Large reads pass the
+// window by and go straight into the caller's buffer.
 #pragma once
 
 #include <algorithm>

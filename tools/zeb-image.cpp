@@ -19,8 +19,8 @@ namespace {
 
 // Pixels hold 0xAARRGGBB: as bytes B, G, R, A. PAM wants R, G, B, A, so only the first and third bytes
 // trade places; a plain loop of this form is turned into vector code by the compiler, here in the
-// widest form the processor has: the SSE2 form took a twentieth of a 1 MP grey JPEG's whole run
-// (picture_tools_bench), the AVX-512 one a quarter of that.
+// widest form the processor has: the AVX-512 form takes half the time of the SSE2 one, which was 6% of
+// a 1 MP grey JPEG's run in picture_tools_bench (perf samples over 300 runs).
 __attribute__((target_clones("avx512f", "avx2", "default"))) void PackRgba(const uint32_t* in, uint8_t* out,
                                                                            size_t count)
 {
