@@ -541,6 +541,36 @@ TEST_F(DataFile, TheHighestPatchFolderHoldingTheFileWins)
     EXPECT_EQ(Contents("other.bmp"), "patch 3 other");
 }
 
+TEST_F(DataFile, PatchFoldersAreSearchedFromTheHighestNumberAcrossEveryRangeOfNumbers)
+{
+    // Pairs of neighbours on both sides of multiples of 64, and the ends of the range: in each pair
+    // the higher number wins, and the lower one is still searched when the higher lacks the file.
+    struct Pair {
+        int low, high;
+    };
+    const Pair pairs[] = {{1, 2}, {63, 64}, {127, 128}, {191, 640}, {999998, 999999}};
+    int index = 0;
+    for (const Pair& pair : pairs) {
+        const std::string both = "both" + std::to_string(index) + ".bmp";
+        const std::string lowOnly = "low" + std::to_string(index) + ".bmp";
+        for (const int number : {pair.low, pair.high}) {
+            const std::string digits = std::to_string(number);
+            const std::string patch = "PATCH" + std::string(6 - digits.size(), '0') + digits;
+            WriteBytes(folder + patch + "/" + both, digits);
+            if (number == pair.low)
+                WriteBytes(folder + patch + "/" + lowOnly, digits);
+        }
+        ++index;
+    }
+    Start();
+    index = 0;
+    for (const Pair& pair : pairs) {
+        EXPECT_EQ(Contents("both" + std::to_string(index) + ".bmp"), std::to_string(pair.high));
+        EXPECT_EQ(Contents("low" + std::to_string(index) + ".bmp"), std::to_string(pair.low));
+        ++index;
+    }
+}
+
 TEST_F(DataFile, OnlyElevenCharacterPatchNamesWithAPositiveNumberArePatchFolders)
 {
     WriteBytes(folder + "x.bmp", "unpatched");
