@@ -9,8 +9,8 @@
 // Every round runs every tool once on a tiny file of the picture's format and once on the picture, in
 // turn, so that a disturbance of the machine weighs on all of them and on both files alike; a tool's
 // time is the fastest of its rounds on the picture, less its fastest on the tiny file (process
-// start-up, loading libraries and plugins). Processor time (user +
-// system, from the kernel's accounting of the child) is printed beside the wall-clock time.
+// start-up, loading libraries and plugins). Processor time (user + system, from the kernel's
+// accounting of the child) is printed beside the wall-clock time.
 //
 // A peer that is missing or cannot read a format leaves its column empty. The generated files live in
 // a scratch folder under /tmp that is removed at the end.
@@ -498,8 +498,7 @@ struct StartupAndDecode {
 
 // Runs every available tool on the tiny file and then on the picture, in turn, round after round:
 // start-up and picture are measured in the same rounds, so that a change of the machine's state
-// during the run weighs on both sides of the difference (measured one after the other, the 1 MP rows'
-// ratios moved by 8% from run to run). The tiny file gets at least 11 rounds.
+// during the run weighs on both sides of the difference. The tiny file gets at least 11 rounds.
 StartupAndDecode Measure(const Tools& tools, Format format, const std::string& tinyPath, const std::string& path,
                          int rounds)
 {
