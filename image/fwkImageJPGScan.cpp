@@ -125,8 +125,9 @@ public:
     // The first byte of the scan, where a restart marker is not expected.
     void start() { push(true); }
 
-    // Decodes one block's coefficients into sink (a BlockSink or a WordSink); false when the block cannot be decoded or a marker ends the scan. Kept out of
-    // line: inside the MCU loop the coefficient loop's counters would not all stay in registers.
+    // Decodes one block's coefficients into sink (a BlockSink or a WordSink); false when the block
+    // cannot be decoded or a marker ends the scan. Kept out of line: inside the MCU loop the
+    // coefficient loop's counters would not all stay in registers.
     template <typename Sink>
     __attribute__((noinline)) bool decodeBlock(const Component& component, int32_t& predictor, ScanState& state,
                                                Sink& sink);
@@ -328,8 +329,8 @@ private:
 template <typename Sink>
 bool EntropyReader::decodeBlock(const Component& component, int32_t& predictor, ScanState& state, Sink& sink)
 {
-    // A copy in registers: the list's stores could otherwise change its count as far as the
-    // compiler knows.
+    // A copy in registers: as far as the compiler knows, the sink's own stores could otherwise
+    // change its pointers.
     Sink out = sink;
     // The bit buffer lives in locals here so that it stays in registers across the stores of
     // coefficients; the slow paths write it back first.
